@@ -7,11 +7,13 @@
 #include "features/tray/presentation/tray_reprompt.h"
 #include "features/tray/domain/tray_service.h"
 #include "features/tray/presentation/tray_controller.h"
+#include "features/server_vault/domain/server_vault_store.h"
 #include "features/server_vault/domain/vault_notifier.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_clock.h"
 #include "support/await_task.h"
 #include "support/fake_tray_icon.h"
+#include "support/fake_vault_store.h"
 #include "support/test_storage.h"
 #include "test_main/olvarin_test.h"
 
@@ -74,10 +76,13 @@ struct Harness
     QWidget window;
     LocalizationScope *scope = nullptr;
     TrayController *controller = nullptr;
+    // The vault in use when set; the server vault's store over the vault state otherwise.
+    std::shared_ptr<FakeVaultStore> inUse;
 
     void start(bool trayAvailable = true, bool withReprompt = true)
     {
         std::vector<Override> overrides{
+            inUse ? vaultStoreProvider.overrideWithValue(inUse) : vaultStoreProvider.overrideWith(makeServerVaultStore),
             secureStorageProvider.overrideWithValue(store.storage),
             vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>()),
             clipboardProvider.overrideWithValue(clipboard),
@@ -161,6 +166,24 @@ private Q_SLOTS:
 
         h.vault().publish(loadedWith({favourite("a", "alice", "pw")}));
         h.lock().lock();
+        QCOMPARE(h.icon->keys(), kLockedForm);
+        QVERIFY(h.service().favorites().isEmpty());
+    }
+
+    // The menu offers the server vault's favourites only: in local mode it keeps the locked form,
+    // with the local vault open and favourites in it.
+    void localModeKeepsTheLockedForm()
+    {
+        Harness h;
+        h.inUse = std::make_shared<FakeVaultStore>();
+        h.inUse->local = true;
+        h.inUse->items = {favourite("a", "alice", "pw")};
+        h.start();
+        h.firstFrame();
+        QCOMPARE(h.icon->keys(), kLockedForm);
+        h.container->read(vaultCryptoServiceProvider).setMasterKey(SecureBytes::fromByteArray(QByteArray(32, 'k')));
+        h.lock().unlockAfterLogin();
+        h.inUse->publish();
         QCOMPARE(h.icon->keys(), kLockedForm);
         QVERIFY(h.service().favorites().isEmpty());
     }

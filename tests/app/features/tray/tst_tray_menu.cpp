@@ -1,4 +1,6 @@
+#include "features/server_vault/domain/server_vault_store.h"
 #include "features/tray/domain/tray_menu.h"
+#include "support/seeded_vault_notifier.h"
 #include "test_main/olvarin_test.h"
 
 #include <QtTest>
@@ -48,12 +50,14 @@ private Q_SLOTS:
             ids << item.id;
         QCOMPARE(ids, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
 
-        // Read straight from a vault state: the order in which items were decrypted, not ids.
+        // Read from the server vault's store: the order in which items were decrypted, not ids.
         VaultStateLoaded state({}, {}, {}, false, 0, nullptr);
         for (auto it = items.crbegin(); it != items.crend(); ++it)
             state = state.withFullItem(*it);
+        ProviderContainer container(
+            {seededVaultNotifier(state), vaultStoreProvider.overrideWith(makeServerVaultStore)});
         QStringList fromState;
-        for (const VaultItem &item : TrayMenu::favorites(state))
+        for (const VaultItem &item : TrayMenu::favorites(container.read(vaultStoreProvider).decryptedItems()))
             fromState << item.id;
         QCOMPARE(fromState, (QStringList{"9", "8", "7", "6", "5", "4", "3", "2"}));
     }

@@ -21,19 +21,6 @@ QList<VaultItem> favorites(const QList<VaultItem> &items)
     return result;
 }
 
-QList<VaultItem> favorites(const VaultStateLoaded &state)
-{
-    QList<VaultItem> result;
-    const VaultItemMap &items = state.fullItems();
-    for (const QString &id : state.fullItemOrder()) {
-        if (result.size() == kMaxFavorites)
-            break;
-        if (const auto found = items.constFind(id); found != items.cend() && isFavoriteLogin(*found))
-            result.append(*found);
-    }
-    return result;
-}
-
 QList<TrayMenuEntry> build(bool locked, const QList<VaultItem> &favorites, const TrayLabels &labels)
 {
     QList<TrayMenuEntry> menu{{kOpenKey, labels.open}, TrayMenuEntry::separator()};

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/server_vault/domain/vault_state.h"
 #include "features/tray/domain/tray_labels.h"
 #include "features/vault/domain/vault_item.h"
 
@@ -35,9 +34,6 @@ inline const QString kCopyPassPrefix = QStringLiteral("copy_pass_");
 
 // The logins marked favourite and not in the trash, the first eight in the given order.
 QList<VaultItem> favorites(const QList<VaultItem> &items);
-// The same, read from the decrypted items of the state without copying all of them: the menu
-// is rebuilt for every decrypted chunk.
-QList<VaultItem> favorites(const VaultStateLoaded &state);
 
 // The whole menu: open, then (unlocked only) the favourites with their copy entries and the
 // lock entry, then quit.

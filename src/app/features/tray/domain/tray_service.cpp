@@ -1,7 +1,7 @@
 #include "features/tray/domain/tray_service.h"
 
 #include "core/errors.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "core/services/secret_clipboard.h"
 #include "features/tray/domain/tray_logging.h"
 
 #include <QCoreApplication>
@@ -126,11 +126,23 @@ QCoro::Task<> TrayService::handleMenuClick(QString key)
     co_await copying;
 }
 
+namespace {
+
+// The secret clipboard is a service of the root container, which outlives the task; the copy is
+// made before any wait anyway.
+QCoro::Task<> copySecret(SecretClipboard &clipboard, QString text)
+{
+    clipboard.copy(text);
+    co_return;
+}
+
+} // namespace
+
 std::shared_ptr<TrayService> makeTrayService(Ref &ref, std::unique_ptr<TrayIcon> icon)
 {
     // The service lives in the container, so the container outlives it.
     ProviderContainer *container = &ref.container();
     return std::make_shared<TrayService>(std::move(icon), [container](QString text) {
-        return container->read(vaultNotifierProvider.notifier).copyToClipboard(text);
+        return copySecret(container->read(secretClipboardProvider), std::move(text));
     });
 }

@@ -70,7 +70,7 @@ private:
     QMetaObject::Connection m_clicks;
 };
 
-// A tray over `icon` that copies through the vault's clipboard (cleared after 30 seconds).
+// A tray over `icon` that copies through the secret clipboard (cleared after 30 seconds).
 std::shared_ptr<TrayService> makeTrayService(Ref &ref, std::unique_ptr<TrayIcon> icon);
 
 // The desktop session's tray icon is a widget: the application layer supplies the tray.

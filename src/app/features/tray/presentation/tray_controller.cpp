@@ -3,10 +3,11 @@
 #include "core/widgets/first_frame.h"
 #include "core/widgets/localized.h"
 #include "features/lock/domain/lock_notifier.h"
-#include "features/server_vault/domain/vault_notifier.h"
 #include "features/tray/domain/tray_enabled_notifier.h"
 #include "features/tray/domain/tray_service.h"
 #include "features/tray/presentation/tray_reprompt.h"
+#include "features/vault/domain/vault_page_view.h"
+#include "features/vault/presentation/vault_in_use.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -24,14 +25,9 @@ TrayController::TrayController(ProviderContainer &container, QWidget *child, QWi
             tray().setLabels(m_labels);
     });
 
-    m_vaultSubscription = container.listen(vaultNotifierProvider, [this](const VaultState &state) {
-        if (!trayWanted())
-            return;
-        if (const VaultStateLoaded *loaded = loadedState(state))
-            tray().updateFavorites(TrayMenu::favorites(*loaded), m_labels);
-        else if (!std::holds_alternative<VaultStateLoading>(state))
-            tray().setLocked(m_labels);
-    });
+    // Reading the store at once builds the server vault's in server mode, and with it the vault
+    // state, which then lives from the start.
+    m_vaultWatch = std::make_unique<VaultStoreWatch>(container, this, [this] { followVault(); });
     m_lockSubscription = container.listen(lockNotifierProvider, [this](LockState state) {
         if (trayWanted() && state == LockState::Locked)
             tray().setLocked(m_labels);
@@ -49,7 +45,16 @@ TrayController::TrayController(ProviderContainer &container, QWidget *child, QWi
     callAfterNextFrame(this, [this] { maybeInit(); });
 }
 
+TrayController::~TrayController() = default;
+
 namespace {
+
+// The menu offers the server vault's favourites only; the local vault locks on its own and is
+// never offered here, so in local mode the menu keeps its locked form.
+bool offersFavorites(const VaultStore &store)
+{
+    return !store.isLocal() && store.isLoaded();
+}
 
 // Brings the window forward and asks there; no window left, no grant.
 QCoro::Task<bool> askReprompt(QPointer<TrayController> controller)
@@ -117,9 +122,26 @@ void TrayController::startTray()
 void TrayController::syncCurrentState()
 {
     const bool unlocked = m_container.read(lockNotifierProvider) != LockState::Locked;
-    const VaultState state = m_container.read(vaultNotifierProvider);
-    if (const VaultStateLoaded *loaded = loadedState(state); unlocked && loaded)
-        tray().updateFavorites(TrayMenu::favorites(*loaded), m_labels);
+    VaultStore &store = m_container.read(vaultStoreProvider);
+    if (unlocked && offersFavorites(store))
+        tray().updateFavorites(store.decryptedItems(), m_labels);
     else
+        tray().setLocked(m_labels);
+}
+
+// Every change of the loaded vault, each decrypted chunk too, rebuilds the menu; a vault still
+// loading leaves it as it is.
+void TrayController::followVault()
+{
+    if (!trayWanted())
+        return;
+    VaultStore &store = m_container.read(vaultStoreProvider);
+    if (offersFavorites(store)) {
+        tray().updateFavorites(store.decryptedItems(), m_labels);
+        return;
+    }
+    const VaultPageView::Status status = store.isLocal() ? VaultPageView::Status::Initial
+                                                         : store.browsing().view().status;
+    if (status != VaultPageView::Status::Loading && status != VaultPageView::Status::NoValue)
         tray().setLocked(m_labels);
 }

@@ -5,16 +5,20 @@
 
 #include <QWidget>
 
-class TrayService;
+#include <memory>
 
-// Shows the first-screen router unchanged and keeps the tray in step with the server vault,
-// the lock and the tray setting: favourites while unlocked and loaded, the locked form
-// otherwise. The tray starts after the first frame.
+class TrayService;
+class VaultStoreWatch;
+
+// Shows the first-screen router unchanged and keeps the tray in step with the vault in use,
+// the lock and the tray setting: the server vault's favourites while it is unlocked and loaded,
+// the locked form otherwise (and always in local mode). The tray starts after the first frame.
 class TrayController : public QWidget
 {
     Q_OBJECT
 public:
     TrayController(ProviderContainer &container, QWidget *child, QWidget *parent = nullptr);
+    ~TrayController() override;
 
     QWidget *child() const { return m_child; }
     ProviderContainer &container() const { return m_container; }
@@ -23,6 +27,7 @@ private:
     void maybeInit();
     void startTray();
     void syncCurrentState();
+    void followVault();
     bool trayWanted();
     TrayService &tray();
 
@@ -31,7 +36,7 @@ private:
     TrayLabels m_labels;
     bool m_settingSeen = false;
     bool m_trayStarted = false;
-    ProviderSubscription m_vaultSubscription;
+    std::unique_ptr<VaultStoreWatch> m_vaultWatch;
     ProviderSubscription m_lockSubscription;
     ProviderSubscription m_settingSubscription;
 };
