@@ -57,7 +57,9 @@ private Q_SLOTS:
         ProviderContainer container(
             {seededVaultNotifier(state), vaultStoreProvider.overrideWith(makeServerVaultStore)});
         QStringList fromState;
-        for (const VaultItem &item : TrayMenu::favorites(container.read(vaultStoreProvider).decryptedItems()))
+        const QList<VaultItem> picked =
+            container.read(vaultStoreProvider).firstDecryptedItems(TrayMenu::isFavorite, TrayMenu::kMaxFavorites);
+        for (const VaultItem &item : picked)
             fromState << item.id;
         QCOMPARE(fromState, (QStringList{"9", "8", "7", "6", "5", "4", "3", "2"}));
     }

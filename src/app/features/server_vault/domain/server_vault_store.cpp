@@ -86,6 +86,25 @@ QList<VaultItem> ServerVaultStore::decryptedItems() const
     return now ? now->items() : QList<VaultItem>();
 }
 
+QList<VaultItem> ServerVaultStore::firstDecryptedItems(const std::function<bool(const VaultItem &)> &keep,
+                                                       qsizetype most) const
+{
+    QList<VaultItem> kept;
+    if (!m_container)
+        return kept;
+    const auto *now = std::get_if<VaultStateLoaded>(&m_container->read(vaultNotifierProvider.notifier).state());
+    if (!now)
+        return kept;
+    const VaultItemMap &items = now->fullItems();
+    for (const QString &id : now->fullItemOrder()) {
+        if (kept.size() == most)
+            break;
+        if (const auto found = items.constFind(id); found != items.cend() && keep(*found))
+            kept.append(*found);
+    }
+    return kept;
+}
+
 std::optional<VaultItem> ServerVaultStore::decryptedItem(const QString &id) const
 {
     if (!m_container)

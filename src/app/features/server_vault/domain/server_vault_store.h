@@ -21,6 +21,9 @@ public:
 
     QCoro::Task<DecryptedItems> decryptAll(Progress progress) override;
     QList<VaultItem> decryptedItems() const override;
+    // Read in place from the state: the items not kept are not copied.
+    QList<VaultItem> firstDecryptedItems(const std::function<bool(const VaultItem &)> &keep,
+                                         qsizetype most) const override;
     std::optional<VaultItem> decryptedItem(const QString &id) const override;
     QCoro::Task<std::optional<VaultItem>> ensureDecrypted(QString id) override;
 

@@ -2,20 +2,16 @@
 
 namespace TrayMenu {
 
-namespace {
-
-bool isFavoriteLogin(const VaultItem &item)
+bool isFavorite(const VaultItem &item)
 {
     return item.favorite && !item.deletedDate && item.type == CipherType::Login;
 }
-
-} // namespace
 
 QList<VaultItem> favorites(const QList<VaultItem> &items)
 {
     QList<VaultItem> result;
     for (auto it = items.cbegin(); it != items.cend() && result.size() < kMaxFavorites; ++it) {
-        if (isFavoriteLogin(*it))
+        if (isFavorite(*it))
             result.append(*it);
     }
     return result;

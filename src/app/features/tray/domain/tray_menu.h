@@ -32,7 +32,9 @@ inline const QString kItemPrefix = QStringLiteral("item_");
 inline const QString kCopyUserPrefix = QStringLiteral("copy_user_");
 inline const QString kCopyPassPrefix = QStringLiteral("copy_pass_");
 
-// The logins marked favourite and not in the trash, the first eight in the given order.
+// A login marked favourite and not in the trash.
+bool isFavorite(const VaultItem &item);
+// The favourites, the first eight in the given order.
 QList<VaultItem> favorites(const QList<VaultItem> &items);
 
 // The whole menu: open, then (unlocked only) the favourites with their copy entries and the

@@ -56,6 +56,13 @@ bool offersFavorites(const VaultStore &store)
     return !store.isLocal() && store.isLoaded();
 }
 
+// Picked in place: the menu is built again on every change of the vault, each decrypted chunk
+// and each keystroke of a search included.
+QList<VaultItem> favoritesOf(const VaultStore &store)
+{
+    return store.firstDecryptedItems(TrayMenu::isFavorite, TrayMenu::kMaxFavorites);
+}
+
 // Brings the window forward and asks there; no window left, no grant.
 QCoro::Task<bool> askReprompt(QPointer<TrayController> controller)
 {
@@ -124,7 +131,7 @@ void TrayController::syncCurrentState()
     const bool unlocked = m_container.read(lockNotifierProvider) != LockState::Locked;
     VaultStore &store = m_container.read(vaultStoreProvider);
     if (unlocked && offersFavorites(store))
-        tray().updateFavorites(store.decryptedItems(), m_labels);
+        tray().updateFavorites(favoritesOf(store), m_labels);
     else
         tray().setLocked(m_labels);
 }
@@ -137,7 +144,7 @@ void TrayController::followVault()
         return;
     VaultStore &store = m_container.read(vaultStoreProvider);
     if (offersFavorites(store)) {
-        tray().updateFavorites(store.decryptedItems(), m_labels);
+        tray().updateFavorites(favoritesOf(store), m_labels);
         return;
     }
     const VaultPageView::Status status = store.isLocal() ? VaultPageView::Status::Initial

@@ -7,6 +7,19 @@ QCoro::Task<QList<VaultItem>> VaultStore::allItems()
     co_return decrypted.items;
 }
 
+QList<VaultItem> VaultStore::firstDecryptedItems(const std::function<bool(const VaultItem &)> &keep,
+                                                 qsizetype most) const
+{
+    QList<VaultItem> kept;
+    for (const VaultItem &item : decryptedItems()) {
+        if (kept.size() == most)
+            break;
+        if (keep(item))
+            kept.append(item);
+    }
+    return kept;
+}
+
 QCoro::Task<> VaultStore::store(VaultItem item)
 {
     if (item.id.isEmpty()) {

@@ -63,6 +63,11 @@ public:
     QCoro::Task<QList<VaultItem>> allItems();
     // The items decrypted (or read) so far; none while not loaded.
     virtual QList<VaultItem> decryptedItems() const = 0;
+    // Of those, in the same order, the first `most` that `keep` accepts, the others not copied:
+    // a reader that wants a few of them on every change of a large vault would otherwise copy the
+    // whole vault each time.
+    virtual QList<VaultItem> firstDecryptedItems(const std::function<bool(const VaultItem &)> &keep,
+                                                 qsizetype most) const;
     // The decrypted item with this id; none while it is not decrypted (or not loaded).
     virtual std::optional<VaultItem> decryptedItem(const QString &id) const = 0;
     // The item decrypted now if it was not yet; none when it cannot be.
