@@ -52,6 +52,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QDir>
 #include <QFileDialog>
@@ -74,6 +75,9 @@
 namespace {
 
 const QSize kWindow(1200, 800);
+const QSize kNarrowWindow(480, 800);
+// A fixed date, so that pictures of the same screen taken on different days agree.
+const QDateTime kShotDate(QDate(2026, 3, 14), QTime(9, 30));
 
 struct Shot
 {
@@ -232,6 +236,61 @@ void offlineCard(const Shot &shot)
     f.store->browsing().selectItem(card.id);
     QTest::qWait(500);
     save(shot, QStringLiteral("offline_banner_card_expiry"), f.root.get());
+}
+
+// The vault page of each mode as a wide window and as a narrow one lay it out, an item selected.
+void vaultLayouts(const Shot &shot)
+{
+    const auto wideAndNarrow = [&](QWidget &root, const QString &screen) {
+        for (const QSize &size : {kWindow, kNarrowWindow}) {
+            root.resize(size);
+            QTest::qWait(500);
+            save(shot, screen + (size == kWindow ? QStringLiteral("_wide") : QStringLiteral("_narrow")), &root);
+        }
+    };
+    {
+        VaultPageFixture f;
+        auto *page = new VaultPage(*f.container, f.root.get());
+        auto *layout = new QVBoxLayout(f.root.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+        VaultItem mail = standaloneTestItem(QStringLiteral("mail"));
+        mail.id = QStringLiteral("mail");
+        mail.revisionDate = kShotDate;
+        f.store->items.append(mail);
+        f.store->load({FakeVaultStore::shell(QStringLiteral("mail"), QStringLiteral("mail")),
+                       FakeVaultStore::shell(QStringLiteral("2"), QStringLiteral("Bank"))});
+        f.root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)
+            ->setPreferredLocale(shot.language);
+        f.root->resize(kWindow);
+        f.root->show();
+        (void)QTest::qWaitForWindowExposed(f.root.get());
+        f.store->browsing().selectItem(QStringLiteral("mail"));
+        wideAndNarrow(*f.root, QStringLiteral("server_vault_page"));
+    }
+    LocalTestEnv env;
+    env.chooseLocalMode();
+    (void)awaitTask(env.auth().createVault(kLocalVaultPassword));
+    for (VaultItem item : {standaloneTestItem(QStringLiteral("mail")),
+                           standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)}) {
+        item.revisionDate = kShotDate;
+        (void)awaitTask(env.vault().saveItem(item));
+    }
+    QWidget root;
+    LocalizationScope scope(&root, shot.language, {shot.language});
+    auto *page = new LocalVaultPage(*env.container, &root);
+    auto *layout = new QVBoxLayout(&root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    root.resize(kWindow);
+    root.show();
+    (void)QTest::qWaitForWindowExposed(&root);
+    VaultBrowsing &browsing = env.container->read(vaultStoreProvider).browsing();
+    for (const VaultItemShell &shell : browsing.view().filteredShells) {
+        if (shell.name == QLatin1String("mail"))
+            browsing.selectItem(shell.id);
+    }
+    wideAndNarrow(root, QStringLiteral("local_vault_page"));
 }
 
 // The second sign-in step after a wrong code: the message stays under the emptied field.
@@ -575,6 +634,8 @@ int main(int argc, char *argv[])
         vaultPage(shot);
     if (wanted("offline"))
         offlineCard(shot);
+    if (wanted("layouts"))
+        vaultLayouts(shot);
     if (wanted("two_factor"))
         twoFactorWrongCode(shot);
     if (wanted("audit"))
