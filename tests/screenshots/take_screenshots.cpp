@@ -33,10 +33,10 @@
 #include "features/local_vault/data/local_backup_dialogs.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/local_vault/presentation/local_migration_dialog.h"
-#include "features/local_vault/presentation/local_vault_page.h"
+#include "features/local_vault/presentation/local_vault_layout.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/presentation/vault_statistics_page.h"
 #include "l10n/app_localizations.h"
 #include "shell/olvarin_app_main.h"
@@ -186,7 +186,7 @@ void fileDialogs(const Shot &shot)
 void vaultPage(const Shot &shot)
 {
     VaultPageFixture f;
-    auto *page = new VaultPage(*f.container, f.root.get());
+    auto *page = serverVaultPage(*f.container, f.root.get());
     auto *layout = new QVBoxLayout(f.root.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
@@ -212,7 +212,7 @@ void vaultPage(const Shot &shot)
 void offlineCard(const Shot &shot)
 {
     VaultPageFixture f;
-    auto *page = new VaultPage(*f.container, f.root.get());
+    auto *page = serverVaultPage(*f.container, f.root.get());
     auto *layout = new QVBoxLayout(f.root.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
@@ -250,7 +250,7 @@ void vaultLayouts(const Shot &shot)
     };
     {
         VaultPageFixture f;
-        auto *page = new VaultPage(*f.container, f.root.get());
+        auto *page = serverVaultPage(*f.container, f.root.get());
         auto *layout = new QVBoxLayout(f.root.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
@@ -278,7 +278,7 @@ void vaultLayouts(const Shot &shot)
     }
     QWidget root;
     LocalizationScope scope(&root, shot.language, {shot.language});
-    auto *page = new LocalVaultPage(*env.container, &root);
+    auto *page = localVaultPage(*env.container, &root);
     auto *layout = new QVBoxLayout(&root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
@@ -453,7 +453,7 @@ void settingsAndMigration(const Shot &shot, bool dark)
     (void)awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
     QWidget root;
     LocalizationScope scope(&root, shot.language, {shot.language});
-    auto *vaultPage = new LocalVaultPage(*env.container, &root);
+    auto *vaultPage = localVaultPage(*env.container, &root);
     root.resize(kWindow);
     vaultPage->resize(kWindow);
     root.show();
