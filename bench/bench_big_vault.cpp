@@ -14,7 +14,7 @@
 #include "features/server_vault/data/vault_repository_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "features/server_vault/domain/vault_notifier.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/domain/vault_store.h"
 #include "platform/memory/allocator_tuning.h"
 
@@ -154,7 +154,7 @@ private:
         });
         root = std::make_unique<QWidget>();
         new LocalizationScope(root.get(), QStringLiteral("en"));
-        page = new VaultPage(*container, root.get());
+        page = serverVaultPage(*container, root.get());
         auto *layout = new QVBoxLayout(root.get());
         layout->addWidget(page);
         root->resize(1200, 800);

@@ -14,7 +14,7 @@
 #include "features/import/data/vault_csv_importer.h"
 #include "features/import/domain/csv_vault_import.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
-#include "features/local_vault/presentation/local_vault_page.h"
+#include "features/local_vault/presentation/local_vault_layout.h"
 
 #include <QElapsedTimer>
 
@@ -109,7 +109,7 @@ void BM_ImportIntoLocalVault(benchmark::State &state)
         if (withPage) {
             root = std::make_unique<QWidget>();
             new LocalizationScope(root.get(), QStringLiteral("en"));
-            auto *page = new LocalVaultPage(*vault.env.container, root.get());
+            auto *page = localVaultPage(*vault.env.container, root.get());
             page->resize(1200, 800);
             root->resize(1200, 800);
             root->show();

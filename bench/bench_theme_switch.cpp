@@ -10,7 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_transition.h"
 #include "core/widgets/localization_scope.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 
 #include "support/fake_vault_store.h"
 
@@ -44,7 +44,7 @@ struct Screens
     {
         new LocalizationScope(&vaultWindow, QStringLiteral("en"));
         auto *layout = new QVBoxLayout(&vaultWindow);
-        layout->addWidget(new VaultPage(container, &vaultWindow));
+        layout->addWidget(serverVaultPage(container, &vaultWindow));
         vaultWindow.resize(1200, 800);
         vaultWindow.show();
         QList<VaultItemShell> shells;

@@ -11,7 +11,7 @@
 #include "features/server_vault/data/server_vault_repository.h"
 #include "features/server_vault/data/vault_repository_provider.h"
 #include "features/server_vault/domain/vault_notifier.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "support/await_task.h"
 #include "support/sign_in_fixture.h"
 #include "support/stub_vault_repository.h"
@@ -115,7 +115,7 @@ struct Page
         container->read(vaultCryptoServiceProvider).setMasterKey(SecureBytes(32));
         container->read(lockNotifierProvider.notifier).unlockAfterLogin();
         new LocalizationScope(&root, QStringLiteral("en"));
-        page = new VaultPage(*container, &root);
+        page = serverVaultPage(*container, &root);
         auto *layout = new QVBoxLayout(&root);
         layout->addWidget(page);
         root.resize(1200, 800);

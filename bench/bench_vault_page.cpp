@@ -5,7 +5,7 @@
 // and drawn.
 
 #include "core/widgets/localization_scope.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/domain/folder_groups.h"
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_panel.h"
@@ -107,7 +107,7 @@ struct Page
     {
         QObject::connect(store.get(), &VaultStore::changed, [this] { sincePublished.start(); });
         new LocalizationScope(&root, QStringLiteral("en"));
-        page = new VaultPage(container, &root);
+        page = serverVaultPage(container, &root);
         auto *layout = new QVBoxLayout(&root);
         layout->addWidget(page);
         root.resize(1200, 800);

@@ -13,7 +13,7 @@
 #include "features/server_config/presentation/server_setup_page.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/presentation/sidebar/sidebar_tree_view.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
 
@@ -72,7 +72,7 @@ class TestAccessibleNames : public QObject
     void makePage(const QString &locale, int width)
     {
         setLocale(f->root.get(), locale);
-        page = new VaultPage(*f->container, f->root.get());
+        page = serverVaultPage(*f->container, f->root.get());
         auto *layout = new QVBoxLayout(f->root.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);

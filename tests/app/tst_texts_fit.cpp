@@ -12,7 +12,7 @@
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/list/refused_writes_banner.h"
 #include "features/vault/domain/active_vault_statistics_notifier.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/presentation/vault_statistics_page.h"
 
 #include "support/clipped_texts.h"
@@ -112,7 +112,7 @@ private Q_SLOTS:
     void itemEditorAndItsDialogs()
     {
         QFETCH(QString, language);
-        auto *page = new VaultPage(*f->container, f->root.get());
+        auto *page = serverVaultPage(*f->container, f->root.get());
         auto *layout = new QVBoxLayout(f->root.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
@@ -158,7 +158,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         QFETCH(bool, smallest);
-        auto *page = new VaultPage(*f->container, f->root.get());
+        auto *page = serverVaultPage(*f->container, f->root.get());
         auto *layout = new QVBoxLayout(f->root.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);

@@ -14,11 +14,11 @@
 #include "features/settings/presentation/settings_page.h"
 #include "features/settings/presentation/settings_widgets.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
-#include "features/local_vault/presentation/local_vault_page.h"
+#include "features/local_vault/presentation/local_vault_layout.h"
 #include "features/server_vault/domain/vault_notifier.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/desktop/uri_opener.h"
@@ -495,7 +495,7 @@ private Q_SLOTS:
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
         QWidget root;
         LocalizationScope scope(&root, language, {language});
-        auto *vault = new LocalVaultPage(*env.container, &root);
+        auto *vault = localVaultPage(*env.container, &root);
         root.resize(kWindowSize);
         vault->resize(kWindowSize);
         root.show();

@@ -33,10 +33,10 @@
 #include "features/local_vault/data/local_backup_dialogs.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/local_vault/presentation/local_migration_dialog.h"
-#include "features/local_vault/presentation/local_vault_page.h"
+#include "features/local_vault/presentation/local_vault_layout.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/presentation/vault_statistics_page.h"
 #include "l10n/app_localizations.h"
 #include "shell/olvarin_app_main.h"
@@ -52,6 +52,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QDir>
 #include <QFileDialog>
@@ -74,6 +75,9 @@
 namespace {
 
 const QSize kWindow(1200, 800);
+const QSize kNarrowWindow(480, 800);
+// A fixed date, so that pictures of the same screen taken on different days agree.
+const QDateTime kShotDate(QDate(2026, 3, 14), QTime(9, 30));
 
 struct Shot
 {
@@ -182,7 +186,7 @@ void fileDialogs(const Shot &shot)
 void vaultPage(const Shot &shot)
 {
     VaultPageFixture f;
-    auto *page = new VaultPage(*f.container, f.root.get());
+    auto *page = serverVaultPage(*f.container, f.root.get());
     auto *layout = new QVBoxLayout(f.root.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
@@ -208,7 +212,7 @@ void vaultPage(const Shot &shot)
 void offlineCard(const Shot &shot)
 {
     VaultPageFixture f;
-    auto *page = new VaultPage(*f.container, f.root.get());
+    auto *page = serverVaultPage(*f.container, f.root.get());
     auto *layout = new QVBoxLayout(f.root.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
@@ -232,6 +236,61 @@ void offlineCard(const Shot &shot)
     f.store->browsing().selectItem(card.id);
     QTest::qWait(500);
     save(shot, QStringLiteral("offline_banner_card_expiry"), f.root.get());
+}
+
+// The vault page of each mode as a wide window and as a narrow one lay it out, an item selected.
+void vaultLayouts(const Shot &shot)
+{
+    const auto wideAndNarrow = [&](QWidget &root, const QString &screen) {
+        for (const QSize &size : {kWindow, kNarrowWindow}) {
+            root.resize(size);
+            QTest::qWait(500);
+            save(shot, screen + (size == kWindow ? QStringLiteral("_wide") : QStringLiteral("_narrow")), &root);
+        }
+    };
+    {
+        VaultPageFixture f;
+        auto *page = serverVaultPage(*f.container, f.root.get());
+        auto *layout = new QVBoxLayout(f.root.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+        VaultItem mail = standaloneTestItem(QStringLiteral("mail"));
+        mail.id = QStringLiteral("mail");
+        mail.revisionDate = kShotDate;
+        f.store->items.append(mail);
+        f.store->load({FakeVaultStore::shell(QStringLiteral("mail"), QStringLiteral("mail")),
+                       FakeVaultStore::shell(QStringLiteral("2"), QStringLiteral("Bank"))});
+        f.root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)
+            ->setPreferredLocale(shot.language);
+        f.root->resize(kWindow);
+        f.root->show();
+        (void)QTest::qWaitForWindowExposed(f.root.get());
+        f.store->browsing().selectItem(QStringLiteral("mail"));
+        wideAndNarrow(*f.root, QStringLiteral("server_vault_page"));
+    }
+    LocalTestEnv env;
+    env.chooseLocalMode();
+    (void)awaitTask(env.auth().createVault(kLocalVaultPassword));
+    for (VaultItem item : {standaloneTestItem(QStringLiteral("mail")),
+                           standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)}) {
+        item.revisionDate = kShotDate;
+        (void)awaitTask(env.vault().saveItem(item));
+    }
+    QWidget root;
+    LocalizationScope scope(&root, shot.language, {shot.language});
+    auto *page = localVaultPage(*env.container, &root);
+    auto *layout = new QVBoxLayout(&root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    root.resize(kWindow);
+    root.show();
+    (void)QTest::qWaitForWindowExposed(&root);
+    VaultBrowsing &browsing = env.container->read(vaultStoreProvider).browsing();
+    for (const VaultItemShell &shell : browsing.view().filteredShells) {
+        if (shell.name == QLatin1String("mail"))
+            browsing.selectItem(shell.id);
+    }
+    wideAndNarrow(root, QStringLiteral("local_vault_page"));
 }
 
 // The second sign-in step after a wrong code: the message stays under the emptied field.
@@ -394,7 +453,7 @@ void settingsAndMigration(const Shot &shot, bool dark)
     (void)awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
     QWidget root;
     LocalizationScope scope(&root, shot.language, {shot.language});
-    auto *vaultPage = new LocalVaultPage(*env.container, &root);
+    auto *vaultPage = localVaultPage(*env.container, &root);
     root.resize(kWindow);
     vaultPage->resize(kWindow);
     root.show();
@@ -575,6 +634,8 @@ int main(int argc, char *argv[])
         vaultPage(shot);
     if (wanted("offline"))
         offlineCard(shot);
+    if (wanted("layouts"))
+        vaultLayouts(shot);
     if (wanted("two_factor"))
         twoFactorWrongCode(shot);
     if (wanted("audit"))

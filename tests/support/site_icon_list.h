@@ -3,7 +3,7 @@
 #include "core/widgets/localization_scope.h"
 #include "features/favicon/data/favicon_cache_service.h"
 #include "features/favicon/presentation/favicon_images.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_panel.h"
 
@@ -41,7 +41,7 @@ struct SiteIconList
                 return std::make_shared<FaviconImages>(cache, [url] { return readyTask<QString>(url); });
             })});
         new LocalizationScope(&root, QStringLiteral("en"));
-        page = new VaultPage(*container, &root);
+        page = serverVaultPage(*container, &root);
         auto *layout = new QVBoxLayout(&root);
         layout->addWidget(page);
         root.resize(1200, 800);

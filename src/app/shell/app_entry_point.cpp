@@ -14,14 +14,14 @@
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/local_vault/presentation/local_login_page.h"
 #include "features/local_vault/presentation/local_setup_page.h"
-#include "features/local_vault/presentation/local_vault_page.h"
+#include "features/local_vault/presentation/local_vault_layout.h"
 #include "features/local_vault/presentation/mode_picker_page.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/lock/presentation/lock_screen.h"
 #include "features/onboarding/domain/onboarding_done_provider.h"
 #include "features/onboarding/presentation/onboarding_page.h"
 #include "features/server_config/presentation/server_setup_page.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/settings/presentation/settings_page.h"
 #include "shell/default_settings_page_links.h"
 
@@ -147,14 +147,14 @@ QWidget *AppEntryPoint::buildScreen(Route route)
     case Route::Spinner: return BusyIndicator::centredPage(this);
     case Route::Onboarding: return new OnboardingPage(m_container, this);
     case Route::LocalVault:
-        return withSettings(new LocalVaultPage(m_container, this), &LocalVaultPage::settingsRequested, m_container);
+        return withSettings(localVaultPage(m_container, this), &VaultPage::settingsRequested, m_container);
     case Route::LocalAuthGate: return new LocalAuthGate(m_container, this);
     case Route::ModePicker: return new ModePickerPage(m_container, this);
     case Route::ServerSetup: return new ServerSetupPage(m_container, this);
     case Route::DeviceWiped: return new DeviceWipedPage(m_container, this);
     case Route::LockScreen: return new LockScreen(m_container, this);
     case Route::Vault:
-        return withSettings(new VaultPage(m_container, this), &VaultPage::settingsRequested, m_container);
+        return withSettings(serverVaultPage(m_container, this), &VaultPage::settingsRequested, m_container);
     case Route::TwoFactor: {
         const AsyncValue<AuthState> auth = m_container.read(authNotifierProvider);
         return new TwoFactorPage(m_container, std::get<AuthStateTwoFactorRequired>(auth.value()), this);

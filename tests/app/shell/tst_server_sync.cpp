@@ -4,7 +4,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/server_vault/domain/vault_notifier.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/domain/vault_store.h"
 #include "support/await_task.h"
 #include "support/signed_in_app.h"

@@ -11,7 +11,7 @@
 #include "features/server_vault/data/vault_repository_provider.h"
 #include "features/server_vault/domain/vault_notifier.h"
 #include "features/vault/domain/vault_store.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
 #include "support/await_task.h"
 #include "support/signed_in_app.h"

@@ -9,7 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_transition.h"
 #include "core/widgets/themed_background.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "support/contrast_ratio.h"
 #include "support/vault_items.h"
 #include "test_main/olvarin_test.h"
@@ -272,7 +272,7 @@ private Q_SLOTS:
             window = vault->root.get();
             auto *layout = new QVBoxLayout(window);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(new VaultPage(*vault->container, window));
+            layout->addWidget(serverVaultPage(*vault->container, window));
             window->resize(1280, 800);
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QWidget *window = vault.root.get();
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new VaultPage(*vault.container, window));
+        layout->addWidget(serverVaultPage(*vault.container, window));
         window->resize(1280, 800);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));

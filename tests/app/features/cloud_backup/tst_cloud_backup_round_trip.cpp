@@ -16,7 +16,7 @@
 #include "features/settings/presentation/settings_page.h"
 #include "features/settings/presentation/settings_widgets.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
-#include "features/local_vault/presentation/local_vault_page.h"
+#include "features/local_vault/presentation/local_vault_layout.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/keychain/secret_service_keychain.h"
 #include "shell/default_settings_page_links.h"
@@ -66,7 +66,7 @@ struct RoundTripFixture
         awaitTask(env->auth().createVault(kVaultPassword));
         awaitTask(env->vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
         awaitTask(env->vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));
-        auto *vaultPage = new LocalVaultPage(*env->container, &root);
+        auto *vaultPage = localVaultPage(*env->container, &root);
         root.resize(900, 900);
         vaultPage->resize(900, 900);
         root.show();

@@ -3,7 +3,7 @@
 #include "core/widgets/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/local_vault/presentation/local_item_editor.h"
-#include "features/local_vault/presentation/local_vault_page.h"
+#include "features/local_vault/presentation/local_vault_layout.h"
 #include "support/log_capture.h"
 #include "test_main/olvarin_test.h"
 
@@ -63,7 +63,7 @@ private Q_SLOTS:
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
         QWidget root;
         LocalizationScope scope(&root, language, {language});
-        auto *page = new LocalVaultPage(*env.container, &root);
+        auto *page = localVaultPage(*env.container, &root);
         root.resize(1000, 700);
         page->resize(1000, 700);
         root.show();

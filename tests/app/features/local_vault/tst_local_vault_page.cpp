@@ -1,7 +1,7 @@
 #include "local_vault_test_env.h"
 
 #include "core/widgets/localization_scope.h"
-#include "features/local_vault/presentation/local_vault_page.h"
+#include "features/local_vault/presentation/local_vault_layout.h"
 #include "features/local_vault/domain/local_items_by_id.h"
 #include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/list/item_list_model.h"
@@ -29,7 +29,7 @@ struct ShownPage
     ShownPage(LocalTestEnv &env, int width) : scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
     {
         env.chooseLocalMode();
-        page = new LocalVaultPage(*env.container, &root);
+        page = localVaultPage(*env.container, &root);
         root.resize(width, 700);
         page->resize(width, 700);
         root.show();
@@ -38,7 +38,7 @@ struct ShownPage
     }
     QWidget root;
     LocalizationScope scope;
-    LocalVaultPage *page;
+    VaultPage *page;
 };
 
 // "a b* c": items with ids a, b and c; a star gives the item a changed name.

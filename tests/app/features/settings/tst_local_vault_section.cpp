@@ -12,7 +12,7 @@
 #include "features/local_vault/data/local_backup_service.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/local_vault/presentation/local_migration_dialog.h"
-#include "features/local_vault/presentation/local_vault_page.h"
+#include "features/local_vault/presentation/local_vault_layout.h"
 
 #include "support/accessible_tree.h"
 #include "test_main/olvarin_test.h"
@@ -46,7 +46,7 @@ struct SectionFixture
         awaitTask(env.auth().createVault(kPassword));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));
-        vaultPage = new LocalVaultPage(*env.container, &root);
+        vaultPage = localVaultPage(*env.container, &root);
         root.resize(900, 900);
         vaultPage->resize(900, 900);
         root.show();
@@ -84,7 +84,7 @@ struct SectionFixture
     LocalTestEnv env;
     QWidget root;
     LocalizationScope scope;
-    LocalVaultPage *vaultPage = nullptr;
+    VaultPage *vaultPage = nullptr;
     QPointer<SettingsPage> settings;
     LocalVaultSection *section = nullptr;
 };

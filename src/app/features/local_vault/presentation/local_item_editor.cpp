@@ -1,6 +1,6 @@
 #include "features/local_vault/presentation/local_item_editor.h"
 
-#include "features/local_vault/presentation/local_vault_page.h"
+#include "features/local_vault/presentation/local_vault_layout.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 
 namespace {
@@ -8,7 +8,7 @@ namespace {
 QWidget *pageOf(QWidget *from)
 {
     for (QWidget *w = from; w; w = w->parentWidget()) {
-        if (qobject_cast<LocalVaultPage *>(w))
+        if (qobject_cast<VaultPage *>(w))
             return w;
     }
     return from->window();

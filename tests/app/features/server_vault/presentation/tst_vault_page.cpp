@@ -7,7 +7,7 @@
 #include "features/profiles/presentation/profile_switcher.h"
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_panel.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
 
 #include "support/await_task.h"
@@ -84,7 +84,7 @@ class TestVaultPage : public QObject
 
     void makePage(int width)
     {
-        page = new VaultPage(*f->container, f->root.get());
+        page = serverVaultPage(*f->container, f->root.get());
         auto *layout = new QVBoxLayout(f->root.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);

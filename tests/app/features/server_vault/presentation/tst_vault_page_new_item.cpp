@@ -1,6 +1,6 @@
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
 #include "support/await_task.h"
 #include "app/features/vault/presentation/vault_page_fixture.h"
@@ -42,7 +42,7 @@ void TestVaultPageNewItem::newItemOpensTheEditorOverThePage()
     f.store->v.status = VaultPageView::Status::Loaded;
     f.store->v.contents.folders = {VaultFolder{"z", "Zeta"}, VaultFolder{"a", "Alpha"}};
     f.store->v.activeProfileFolderIds = QStringList{"z", "a"};
-    auto *page = new VaultPage(*f.container, f.root.get());
+    auto *page = serverVaultPage(*f.container, f.root.get());
     auto *layout = new QVBoxLayout(f.root.get());
     layout->addWidget(page);
     f.root->resize(1000, 700);
@@ -80,7 +80,7 @@ void TestVaultPageNewItem::pressesOnTheEditorDoNotRestartIdleLock()
 {
     VaultPageFixture f;
     f.unlock(5);
-    auto *page = new VaultPage(*f.container, f.root.get());
+    auto *page = serverVaultPage(*f.container, f.root.get());
     auto *layout = new QVBoxLayout(f.root.get());
     layout->addWidget(page);
     f.root->resize(1000, 700);

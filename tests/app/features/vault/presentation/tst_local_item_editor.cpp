@@ -2,7 +2,7 @@
 
 #include "core/widgets/localization_scope.h"
 #include "features/local_vault/presentation/local_item_editor.h"
-#include "features/local_vault/presentation/local_vault_page.h"
+#include "features/local_vault/presentation/local_vault_layout.h"
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/folder_picker_field.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
@@ -24,14 +24,14 @@ struct ShownPage
 {
     explicit ShownPage(LocalTestEnv &env) : scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
     {
-        page = new LocalVaultPage(*env.container, &root);
+        page = localVaultPage(*env.container, &root);
         root.resize(1000, 700);
         page->resize(1000, 700);
         root.show();
     }
     QWidget root;
     LocalizationScope scope;
-    LocalVaultPage *page;
+    VaultPage *page;
 };
 
 QList<VaultItem> itemsNamed(LocalTestEnv &env, const QString &name)

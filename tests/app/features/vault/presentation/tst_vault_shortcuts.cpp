@@ -3,7 +3,7 @@
 #include "core/widgets/localization_scope.h"
 #include "features/vault/presentation/list/list_panel.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/presentation/vault_shortcuts.h"
 #include "vault_page_fixture.h"
 #include "test_main/olvarin_test.h"
@@ -28,7 +28,7 @@ class TestVaultShortcuts : public QObject
     // The page in a wide window with the focus in its item list.
     QWidget *focusedPage()
     {
-        page = new VaultPage(*f->container, f->root.get());
+        page = serverVaultPage(*f->container, f->root.get());
         auto *layout = new QVBoxLayout(f->root.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);

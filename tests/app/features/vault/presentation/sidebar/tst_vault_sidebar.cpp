@@ -4,7 +4,7 @@
 #include "features/vault/presentation/sidebar/sidebar_model.h"
 #include "features/vault/presentation/sidebar/sidebar_row_delegate.h"
 #include "features/vault/presentation/sidebar/sidebar_tree_view.h"
-#include "features/server_vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
 
 #include "sidebar_rows.h"
@@ -70,7 +70,7 @@ class TestVaultSidebar : public QObject
 
     void makePage()
     {
-        page = new VaultPage(*f->container, f->root.get());
+        page = serverVaultPage(*f->container, f->root.get());
         auto *layout = new QVBoxLayout(f->root.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
