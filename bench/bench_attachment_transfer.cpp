@@ -11,8 +11,8 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/server_vault/data/server_vault_repository.h"
-#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/data/server_vault.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/vault_notifier_session.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "features/vault/presentation/detail/attachment_section.h"
@@ -23,7 +23,7 @@
 #include "support/fake_file_opener.h"
 #include "support/fake_vault_server.h"
 #include "support/in_memory_keychain.h"
-#include "support/vault_repository_env.h"
+#include "support/server_vault_env.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,7 +71,7 @@ void BM_AttachmentTransfer50MB(benchmark::State &state)
         state.SkipWithError("server did not start");
         return;
     }
-    server.onServer([](FakeVaultServer &s) { s.setSyncAnswer(VaultRepositoryEnv::fixture("sync_camel.json")); });
+    server.onServer([](FakeVaultServer &s) { s.setSyncAnswer(ServerVaultEnv::fixture("sync_camel.json")); });
 
     auto storage = std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(dir.filePath("prefs.ini")),
                                                           std::make_shared<InMemoryKeychain>());
@@ -82,16 +82,16 @@ void BM_AttachmentTransfer50MB(benchmark::State &state)
     auto answers = std::make_shared<DedicatedThreadWorkerRunner>();
     auto crypto = std::make_shared<VaultCryptoService>(workers.get());
     crypto->setMasterKey(SecureBytes::fromByteArray(
-        QByteArray::fromBase64(VaultRepositoryEnv::fixtureObject("keys.json")["masterKey"].toString().toLatin1())));
+        QByteArray::fromBase64(ServerVaultEnv::fixtureObject("keys.json")["masterKey"].toString().toLatin1())));
     const ServerConfig config(server.baseUrl(), std::nullopt);
-    std::shared_ptr<VaultRepository> repository = std::make_shared<ServerVaultRepository>(
-        [config] { return config; }, *storage, *crypto, *cache, *workers, *answers);
+    auto vault = std::make_shared<ServerVault>([config] { return config; }, *storage, *crypto, *cache, *workers,
+                                               *answers);
     // The sync unlocks the user key that the upload encrypts under.
-    awaitTask(repository->sync(), 120000);
+    awaitTask(vault->serverSync().sync(), 120000);
     auto opener = std::make_shared<FakeFileOpener>();
     auto picker = std::make_shared<FixedPicker>();
     ProviderContainer container({
-        vaultRepositoryProvider.overrideWithValue(repository),
+        serverVaultPartsProvider.overrideWithValue(sharedPartsOf(vault)),
         secureStorageProvider.overrideWithValue(storage),
         vaultCacheServiceProvider.overrideWithValue(cache),
         vaultCryptoServiceProvider.overrideWithValue(crypto),

@@ -1,5 +1,5 @@
 // A server vault of 10,000 and 100,000 items, as a user meets it: the sync answer through the real
-// repository, worker pool and vault notifier, with the vault page on screen, until every item is
+// server vault, worker pool and vault notifier, with the vault page on screen, until every item is
 // decrypted and every count final; then one search key. Reported against the bare decryption floor
 // of the same items (keys set up once, on one core), and against the floor as it was measured
 // before (keys set up for every value).
@@ -11,7 +11,7 @@
 
 #include "core/crypto/crypto_primitives.h"
 #include "core/widgets/localization_scope.h"
-#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "features/server_vault/domain/vault_notifier.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
@@ -94,30 +94,24 @@ Vault makeVault(int items)
     return v;
 }
 
-// The repository with its decrypted-item cache in view, to count how many item objects exist at
-// once: those it caches and those the state holds, the same object counted once.
-class CountingRepository : public ServerVaultRepository
+// How many item objects exist at once: those the server vault's decryptor caches and those the
+// state holds, the same object counted once.
+qsizetype itemObjects(ServerVault &vault, const VaultItemMap &published)
 {
-public:
-    using ServerVaultRepository::ServerVaultRepository;
+    const QList<std::shared_ptr<const VaultItem>> cached = vault.decryptor().cachedItems();
+    QSet<const VaultItem *> distinct;
+    distinct.reserve(cached.size() + published.size());
+    for (const std::shared_ptr<const VaultItem> &item : cached)
+        distinct.insert(item.get());
+    for (auto it = published.cbegin(); it != published.cend(); ++it)
+        distinct.insert(&*it);
+    return distinct.size();
+}
 
-    qsizetype itemObjects(const VaultItemMap &published) const
-    {
-        const QList<std::shared_ptr<const VaultItem>> cached = decryptor().cachedItems();
-        QSet<const VaultItem *> distinct;
-        distinct.reserve(cached.size() + published.size());
-        for (const std::shared_ptr<const VaultItem> &item : cached)
-            distinct.insert(item.get());
-        for (auto it = published.cbegin(); it != published.cend(); ++it)
-            distinct.insert(&*it);
-        return distinct.size();
-    }
-};
-
-// The repository over the fake server, the notifier over it, and the vault page over the notifier.
+// The server vault over the fake server, the notifier over it, and the vault page over the notifier.
 struct App : BenchServerServices
 {
-    std::shared_ptr<CountingRepository> repository;
+    std::shared_ptr<ServerVault> vault;
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> root;
     VaultPage *page = nullptr;
@@ -129,13 +123,13 @@ struct App : BenchServerServices
         container.reset();
     }
 
-    // A fresh repository, notifier and page over the same offline store, as a new start of the
+    // A fresh server vault, notifier and page over the same offline store, as a new start of the
     // app on this profile finds them.
     void reopen()
     {
         root.reset();
         container.reset();
-        repository.reset();
+        vault.reset();
         open();
     }
 
@@ -145,9 +139,9 @@ struct App : BenchServerServices
 private:
     void open()
     {
-        repository = newRepository<CountingRepository>(masterKey);
+        vault = newServerVault(masterKey);
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            vaultRepositoryProvider.overrideWithValue(std::static_pointer_cast<VaultRepository>(repository)),
+            serverVaultPartsProvider.overrideWithValue(sharedPartsOf(vault)),
             vaultCacheServiceProvider.overrideWithValue(cache),
             // The page reads the vault through the store of the mode, the server's here.
             vaultStoreProvider.overrideWith(makeServerVaultStore),
@@ -260,7 +254,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
         rss = std::max(rss, peakRssMb());
         if (appPeakKnown)
             appRss = std::max(appRss, processStatusMb("VmHWM") - benchRss);
-        copies = double(app.repository->itemObjects(loadedState(app.notifier().state())->fullItems())) / items;
+        copies = double(itemObjects(*app.vault, loadedState(app.notifier().state())->fullItems())) / items;
 
         // One key, then a second that narrows the first: each from the key press until the list
         // shows what the typed text finds. A search that runs on a worker costs the UI thread
@@ -314,7 +308,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
 BENCHMARK(BM_SyncToDecrypted)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An offline start: the vault one sync left in the offline store, read again by a fresh
-// repository, notifier and page while the server cannot be reached, until every item is decrypted.
+// server vault, notifier and page while the server cannot be reached, until every item is decrypted.
 void BM_OfflineStartToDecrypted(benchmark::State &state)
 {
     const int items = int(state.range(0));

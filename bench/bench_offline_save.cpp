@@ -59,15 +59,15 @@ SaveVault makeSaveVault(int items)
     return v;
 }
 
-// A repository over the fake server after one sync.
+// A server vault over the fake server after one sync.
 struct SaveSetup : BenchServerServices
 {
-    std::unique_ptr<ServerVaultRepository> repository;
+    std::unique_ptr<ServerVault> vault;
 
-    explicit SaveSetup(const SaveVault &vault) : BenchServerServices(vault.answer)
+    explicit SaveSetup(const SaveVault &saved) : BenchServerServices(saved.answer)
     {
-        repository = newRepository(vault.masterKey);
-        awaitTask(repository->sync(), 600000);
+        vault = newServerVault(saved.masterKey);
+        awaitTask(vault->serverSync().sync(), 600000);
     }
 };
 
@@ -75,7 +75,8 @@ void saveOneItem(benchmark::State &state, bool queued)
 {
     const int items = int(state.range(0));
     SaveSetup setup(makeSaveVault(items));
-    std::optional<VaultItem> item = awaitTask(setup.repository->decryptFull(QStringLiteral("item-%1").arg(items / 2)));
+    std::optional<VaultItem> item = awaitTask(
+        setup.vault->decryptor().decryptFull(QStringLiteral("item-%1").arg(items / 2)));
     if (!item) {
         state.SkipWithError("item not decrypted");
         return;
@@ -90,7 +91,7 @@ void saveOneItem(benchmark::State &state, bool queued)
         QElapsedTimer clock;
         clock.start();
         StallMeter meter;
-        awaitTask(setup.repository->saveItem(*item), 60000);
+        awaitTask(setup.vault->writer().saveItem(*item), 60000);
         longestUiMs = std::max(longestUiMs, meter.longestMs());
         totalMs += double(clock.nsecsElapsed()) / 1e6;
     }

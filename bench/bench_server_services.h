@@ -1,6 +1,6 @@
 #pragma once
 
-// What a benchmark of the server mode's vault repository works with: the fake server answering
+// What a benchmark of the server mode's vault works with: the fake server answering
 // from a thread of its own (so that only the client's side is timed) with a given sync answer, a
 // settings store with the tokens it accepts, and a fresh offline store in throwaway data and
 // settings directories. Header only: each benchmark is one source file.
@@ -10,7 +10,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/server_vault/data/server_vault_repository.h"
+#include "features/server_vault/data/server_vault.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
@@ -55,13 +55,11 @@ struct BenchServerServices
         config = ServerConfig(server.baseUrl(), std::nullopt);
     }
 
-    // A new repository over these services, its caches empty, with the vault's master key;
-    // `Repository` may be one that lets the benchmark look inside.
-    template<typename Repository = ServerVaultRepository>
-    std::unique_ptr<Repository> newRepository(const QByteArray &masterKey)
+    // A new server vault over these services, its caches empty, with the vault's master key.
+    std::unique_ptr<ServerVault> newServerVault(const QByteArray &masterKey)
     {
         crypto.setMasterKey(SecureBytes::fromByteArray(masterKey));
-        return std::make_unique<Repository>([this] { return config; }, *storage, crypto, *cache, workers,
-                                            benchAnswerWorkers());
+        return std::make_unique<ServerVault>([this] { return config; }, *storage, crypto, *cache, workers,
+                                             benchAnswerWorkers());
     }
 };

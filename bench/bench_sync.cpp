@@ -11,7 +11,7 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/server_vault/data/cipher_item_decryption.h"
 #include "features/server_vault/data/sync_response.h"
-#include "features/server_vault/data/server_vault_repository.h"
+#include "features/server_vault/data/server_vault.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/memory/allocator_tuning.h"
 #include "platform/preferences/preferences_store.h"
@@ -139,22 +139,22 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// One repository over the fake server and a fresh cache, the vault's answer served.
+// One server vault over the fake server and a fresh cache, the vault's answer served.
 struct Setup : BenchServerServices
 {
     Setup() : BenchServerServices(vault().answer) {}
-    std::unique_ptr<ServerVaultRepository> repository() { return newRepository(vault().masterKey); }
+    std::unique_ptr<ServerVault> serverVault() { return newServerVault(vault().masterKey); }
 };
 
 void syncToFirstList(benchmark::State &state, bool afterOne)
 {
     Setup setup;
     if (afterOne)
-        awaitTask(setup.repository()->sync());
+        awaitTask(setup.serverVault()->serverSync().sync());
     for (auto _ : state) {
-        auto repo = setup.repository(); // empty caches: every name is decrypted
-        std::optional<SyncResult> result = awaitTask(repo->sync());
-        // Dropping the repository and the result is not timed: the list is already there.
+        auto repo = setup.serverVault(); // empty caches: every name is decrypted
+        std::optional<SyncResult> result = awaitTask(repo->serverSync().sync());
+        // Dropping the server vault and the result is not timed: the list is already there.
         state.PauseTiming();
         if (result->shells.size() != kItems)
             state.SkipWithError("wrong number of shells");
@@ -173,7 +173,7 @@ void BM_FirstSyncOfProcess(benchmark::State &state)
 }
 
 // Each repetition starts from a fresh setup: the first sync of a new cache file and a new
-// repository. The thread that reads the answers is the process's own, as in the app.
+// server vault. The thread that reads the answers is the process's own, as in the app.
 void BM_SyncToFirstList(benchmark::State &state)
 {
     syncToFirstList(state, false);
@@ -310,8 +310,8 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     const int threads = int(state.range(0));
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     Setup setup;
-    auto repo = setup.repository();
-    const SyncResult result = awaitTask(repo->sync());
+    auto repo = setup.serverVault();
+    const SyncResult result = awaitTask(repo->serverSync().sync());
     QStringList ids;
     for (const VaultItemShell &s : result.shells)
         ids << s.id;
@@ -321,8 +321,8 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     double uiCpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto fresh = setup.repository();
-        awaitTask(fresh->sync());
+        auto fresh = setup.serverVault();
+        awaitTask(fresh->serverSync().sync());
         QElapsedTimer sinceTick;
         QTimer ticker;
         // Precise, so that a late tick means a busy UI thread rather than timer slack.
@@ -337,21 +337,22 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         int reported = 0;
         QElapsedTimer chunkApply;
         double chunkCpuStart = 0;
-        awaitTask(fresh->backgroundDecryptBatch(ids, [&](const QString &, const std::shared_ptr<const VaultItem> &) {
-            // The items of one chunk are reported in one go on the UI thread; its CPU time
-            // tells our own work apart from time the loaded machine gave to other threads.
-            if (reported % ServerVaultRepository::kDecryptChunkSize == 0) {
-                chunkApply.start();
-                chunkCpuStart = threadCpuMs();
-            }
-            if (++reported % ServerVaultRepository::kDecryptChunkSize == 0) {
-                longestApplyMs = std::max(longestApplyMs, double(chunkApply.nsecsElapsed()) / 1e6);
-                longestApplyCpuMs = std::max(longestApplyCpuMs, threadCpuMs() - chunkCpuStart);
-            }
-        }));
+        awaitTask(fresh->decryptor().backgroundDecryptBatch(
+            ids, [&](const QString &, const std::shared_ptr<const VaultItem> &) {
+                // The items of one chunk are reported in one go on the UI thread; its CPU time
+                // tells our own work apart from time the loaded machine gave to other threads.
+                if (reported % VaultDecryptor::kDecryptChunkSize == 0) {
+                    chunkApply.start();
+                    chunkCpuStart = threadCpuMs();
+                }
+                if (++reported % VaultDecryptor::kDecryptChunkSize == 0) {
+                    longestApplyMs = std::max(longestApplyMs, double(chunkApply.nsecsElapsed()) / 1e6);
+                    longestApplyCpuMs = std::max(longestApplyCpuMs, threadCpuMs() - chunkCpuStart);
+                }
+            }));
         uiCpuMs += threadCpuMs() - cpuStart;
         ticker.stop();
-        // Dropping the repository is not timed: every item is already reported.
+        // Dropping the server vault is not timed: every item is already reported.
         state.PauseTiming();
         if (reported != kItems)
             state.SkipWithError("not every item decrypted");
@@ -363,7 +364,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     state.counters["longest_chunk_apply_ms"] = longestApplyMs;
     state.counters["longest_chunk_apply_cpu_ms"] = longestApplyCpuMs;
     // The UI thread's whole share per chunk: applying, the worker hand-offs and the yield.
-    const double chunks = double(state.iterations()) * (kItems / ServerVaultRepository::kDecryptChunkSize);
+    const double chunks = double(state.iterations()) * (kItems / VaultDecryptor::kDecryptChunkSize);
     state.counters["ui_cpu_per_chunk_ms"] = uiCpuMs / chunks;
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
 }
@@ -374,7 +375,7 @@ void BM_ChunkWorker(benchmark::State &state)
 {
     const QJsonArray all = QJsonDocument::fromJson(vault().answer).object().value("ciphers").toArray();
     QList<CipherItemRaw> chunk;
-    for (int i = 0; i < ServerVaultRepository::kDecryptChunkSize; ++i)
+    for (int i = 0; i < VaultDecryptor::kDecryptChunkSize; ++i)
         chunk.append(CipherItemRaw::fromJson(all.at(i).toObject()));
     const SecureBytes enc = SecureBytes::fromByteArray(vault().userKey.left(32));
     const SecureBytes mac = SecureBytes::fromByteArray(vault().userKey.mid(32, 32));

@@ -2,19 +2,19 @@
 // longest stall while the background decryption reports its chunks into the state and the
 // page, then per keystroke of a five-character search over the decrypted items.
 //
-// The repository is a stand-in that hands over prebuilt items the way the real one does: a
+// The server vault is a stand-in that hands over prebuilt items the way the real one does: a
 // chunk of 50 after a wait that leaves the UI thread free (the worker's time), then a yield.
 
 #include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "features/lock/domain/lock_notifier.h"
-#include "features/server_vault/data/server_vault_repository.h"
-#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/data/vault_decryptor.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/vault_notifier.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
 #include "support/await_task.h"
 #include "support/sign_in_fixture.h"
-#include "support/stub_vault_repository.h"
+#include "support/stub_server_vault.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,13 +44,13 @@ double threadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-class PrebuiltRepository : public StubVaultRepository
+class PrebuiltServerVault : public StubServerVault
 {
 public:
     SyncResult result;
     QHash<QString, VaultItem> items;
 
-    PrebuiltRepository()
+    PrebuiltServerVault()
     {
         for (int f = 0; f < 40; ++f)
             result.folders.append({QStringLiteral("f%1").arg(f), QStringLiteral("Folder %1").arg(f)});
@@ -79,9 +79,9 @@ public:
     QCoro::Task<void> backgroundDecryptBatch(
         QStringList ids, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) override
     {
-        for (qsizetype offset = 0; offset < ids.size(); offset += ServerVaultRepository::kDecryptChunkSize) {
+        for (qsizetype offset = 0; offset < ids.size(); offset += VaultDecryptor::kDecryptChunkSize) {
             co_await QCoro::sleepFor(kWorkerTime);
-            for (const QString &id : ids.mid(offset, ServerVaultRepository::kDecryptChunkSize))
+            for (const QString &id : ids.mid(offset, VaultDecryptor::kDecryptChunkSize))
                 onItem(id, std::make_shared<const VaultItem>(items.value(id)));
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         }
@@ -93,7 +93,7 @@ struct Page
 {
     QTemporaryDir dataHome;
     SignInFixture signIn;
-    std::shared_ptr<PrebuiltRepository> repository = std::make_shared<PrebuiltRepository>();
+    std::shared_ptr<PrebuiltServerVault> vault = std::make_shared<PrebuiltServerVault>();
     std::unique_ptr<ProviderContainer> container;
     QWidget root;
     VaultPage *page = nullptr;
@@ -109,7 +109,7 @@ struct Page
             authRepositoryProvider.overrideWithValue(signIn.repository),
             vaultSessionProvider.overrideWithValue(signIn.session),
             remoteWipeGateProvider.overrideWithValue(signIn.wipeGate),
-            vaultRepositoryProvider.overrideWithValue(repository),
+            serverVaultPartsProvider.overrideWithValue(sharedPartsOf(vault)),
         });
         // Unlocked, as after a sign-in: a locked vault resets the notifier.
         container->read(vaultCryptoServiceProvider).setMasterKey(SecureBytes(32));

@@ -8,7 +8,10 @@
 #include "core/widgets/snack_bar.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/lock/domain/lock_notifier.h"
-#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/data/server_vault_decrypting.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
+#include "features/server_vault/data/server_vault_syncing.h"
+#include "features/server_vault/data/server_vault_writing.h"
 #include "features/server_vault/domain/vault_notifier.h"
 #include "features/vault/domain/vault_store.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
@@ -112,7 +115,7 @@ private Q_SLOTS:
         // The sidebar's Sync after a sign-out finds nobody to sync for.
         const int syncsBefore = server.count("GET", QStringLiteral("/api/sync"));
         try {
-            awaitTask(app.container->read(vaultRepositoryProvider).sync());
+            awaitTask(app.container->read(serverVaultPartsProvider).syncing.sync());
             QFAIL("a sync after the sign-out succeeded");
         } catch (const CodedException &e) {
             QCOMPARE(e.code(), QStringLiteral("not_authenticated"));
@@ -124,7 +127,7 @@ private Q_SLOTS:
         QTRY_COMPARE(app.router->route(), Route::Login);
     }
 
-    // A lock ends every decrypted copy: the repository and the vault state answer nothing.
+    // A lock ends every decrypted copy: the server vault and the vault state answer nothing.
     void lockLeavesNothingDecrypted()
     {
         QTemporaryDir data;
@@ -152,16 +155,16 @@ private Q_SLOTS:
                                  .toJson(QJsonDocument::Compact));
         awaitTask(vault.sync());
         QVERIFY(awaitTask(vault.ensureFullyDecrypted(created.id)).has_value());
-        VaultRepository &repository = app.container->read(vaultRepositoryProvider);
-        QVERIFY(awaitTask(repository.decryptFull(created.id)).has_value());
+        ServerVaultDecrypting &decrypting = app.container->read(serverVaultPartsProvider).decrypting;
+        QVERIFY(awaitTask(decrypting.decryptFull(created.id)).has_value());
 
         app.container->read(lockNotifierProvider.notifier).lock();
         QTRY_COMPARE(app.router->route(), Route::LockScreen);
         QVERIFY(std::holds_alternative<VaultStateInitial>(app.container->read(vaultNotifierProvider)));
         QVERIFY(!awaitTask(vault.ensureFullyDecrypted(created.id)).has_value());
-        QVERIFY(!awaitTask(repository.decryptFull(created.id)).has_value());
+        QVERIFY(!awaitTask(decrypting.decryptFull(created.id)).has_value());
         bool reported = false;
-        awaitTask(repository.backgroundDecryptBatch(
+        awaitTask(decrypting.backgroundDecryptBatch(
             {created.id}, [&](const QString &, const std::shared_ptr<const VaultItem> &) { reported = true; }));
         QVERIFY(!reported);
     }
@@ -211,7 +214,7 @@ private Q_SLOTS:
         awaitTask(app.store.storage->saveTokens(QStringLiteral("access-0"), QStringLiteral("refresh-0")));
         redirectSync = true;
         try {
-            awaitTask(app.container->read(vaultRepositoryProvider).sync());
+            awaitTask(app.container->read(serverVaultPartsProvider).syncing.sync());
             QFAIL("a redirected sync succeeded");
         } catch (const CodedException &e) {
             // A redirect is no answer of the server's API (a captive portal's, most likely).
@@ -307,7 +310,7 @@ private Q_SLOTS:
         serverA.goDown();
         VaultItem edited = created;
         edited.name = QStringLiteral("A's bank, edited offline");
-        awaitTask(app.container->read(vaultRepositoryProvider).saveItem(edited));
+        awaitTask(app.container->read(serverVaultPartsProvider).writing.saveItem(edited));
         // Counted in the container of the moment: each start makes a new one.
         const auto pending = [&app] {
             VaultCacheService &cache = app.container->read(vaultCacheServiceProvider);

@@ -7,7 +7,7 @@
 #include "support/feature_wiring.h"
 
 // The server vault over a recording repository that can also decrypt items on demand.
-class DecryptingVaultRepository : public FakeVaultRepository
+class DecryptingServerVault : public FakeServerVault
 {
 public:
     QHash<QString, VaultItem> decryptable;
@@ -26,7 +26,7 @@ public:
 // `encrypted` only listed (the repository decrypts them when asked).
 struct ServerImportEnv
 {
-    std::shared_ptr<DecryptingVaultRepository> repo = std::make_shared<DecryptingVaultRepository>();
+    std::shared_ptr<DecryptingServerVault> repo = std::make_shared<DecryptingServerVault>();
     QTemporaryDir dataHome;
     std::shared_ptr<DbCryptoService> dbCrypto = std::make_shared<DbCryptoService>();
     std::unique_ptr<ProviderContainer> container;
@@ -45,7 +45,7 @@ struct ServerImportEnv
         for (const VaultItem &item : encrypted)
             repo->decryptable.insert(item.id, item);
         auto crypto = dbCrypto;
-        extra.push_back(vaultRepositoryProvider.overrideWithValue(repo));
+        extra.push_back(serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repo)));
         extra.push_back(clockProvider.overrideWithValue(std::make_shared<FakeClock>()));
         extra.push_back(clipboardProvider.overrideWithValue(std::make_shared<FakeClipboard>()));
         extra.push_back(vaultCacheServiceProvider.overrideWith(

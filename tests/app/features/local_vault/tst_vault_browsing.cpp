@@ -1,12 +1,12 @@
 #include "features/vault/domain/vault_browsing.h"
 
 #include "core/storage/db_crypto_service.h"
-#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "features/server_vault/domain/vault_notifier.h"
 #include "features/vault/domain/vault_store.h"
 #include "local_vault_test_env.h"
-#include "support/fake_vault_repository.h"
+#include "support/fake_server_vault.h"
 #include "support/seeded_vault_notifier.h"
 #include "test_main/olvarin_test.h"
 
@@ -215,12 +215,13 @@ private Q_SLOTS:
         QFETCH(QString, selected);
         QFETCH(QStringList, ticked);
 
-        LocalTestEnv env(local ? std::vector<Override>{}
-                               : std::vector<Override>{
-                                   vaultRepositoryProvider.overrideWithValue(std::make_shared<FakeVaultRepository>()),
-                                   seededVaultNotifier(serverBrowsedState()),
-                                   vaultStoreProvider.overrideWith(makeServerVaultStore),
-                               });
+        LocalTestEnv env(
+            local ? std::vector<Override>{}
+                  : std::vector<Override>{
+                      serverVaultPartsProvider.overrideWithValue(sharedPartsOf(std::make_shared<FakeServerVault>())),
+                      seededVaultNotifier(serverBrowsedState()),
+                      vaultStoreProvider.overrideWith(makeServerVaultStore),
+                  });
         if (local) {
             awaitTask(env.auth().createVault(kLocalVaultPassword));
             awaitTask(env.db->upsertFolder(kWork, env.crypto()));
@@ -296,13 +297,13 @@ private Q_SLOTS:
         QFETCH(QString, selected);
         QFETCH(QStringList, ticked);
 
-        auto repository = std::make_shared<FakeVaultRepository>();
+        auto repository = std::make_shared<FakeServerVault>();
         repository->result = serverSyncAnswer(dropped, changed);
         for (const VaultItem &item : serverItems(dropped, changed))
             repository->records.insert(item.id, item);
         LocalTestEnv env({
             dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>()),
-            vaultRepositoryProvider.overrideWithValue(repository),
+            serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repository)),
             seededVaultNotifier(serverBrowsedState()),
             vaultStoreProvider.overrideWith(makeServerVaultStore),
         });

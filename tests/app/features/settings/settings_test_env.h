@@ -30,7 +30,7 @@ struct SettingsTestEnv
     TestStorage store;
     QTemporaryDir dataHome;
     FakeLanDiscovery lan;
-    std::shared_ptr<DecryptingVaultRepository> repo = std::make_shared<DecryptingVaultRepository>();
+    std::shared_ptr<DecryptingServerVault> repo = std::make_shared<DecryptingServerVault>();
     std::shared_ptr<DbCryptoService> dbCrypto = std::make_shared<DbCryptoService>();
     std::shared_ptr<FakeUrlOpener> opener = std::make_shared<FakeUrlOpener>();
     std::shared_ptr<FakeConnectivityRepository> connectivity = std::make_shared<FakeConnectivityRepository>();
@@ -59,7 +59,7 @@ struct SettingsTestEnv
         auto crypto = dbCrypto;
         for (const Override &o : lan.overrides())
             extra.push_back(o);
-        extra.push_back(vaultRepositoryProvider.overrideWithValue(repo));
+        extra.push_back(serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repo)));
         extra.push_back(clipboardProvider.overrideWithValue(std::make_shared<FakeClipboard>()));
         extra.push_back(vaultCacheServiceProvider.overrideWith(
             [crypto](Ref &) { return std::make_shared<VaultCacheService>(*crypto); }));

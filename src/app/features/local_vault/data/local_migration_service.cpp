@@ -8,7 +8,8 @@
 #include "features/local_vault/data/local_vault_db.h"
 #include "features/local_vault/domain/local_vault_logging.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
-#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
+#include "features/server_vault/data/server_vault_writing.h"
 
 #include <QHash>
 
@@ -33,7 +34,7 @@ VaultItem asServerItem(const VaultItem &local, const QHash<QString, QString> &fo
 
 LocalMigrationService::LocalMigrationService(SecureStorageService &storage, VaultCryptoService &serverCrypto,
                                              LocalCrypto &localCrypto, LocalVaultDb &db, AuthRepository &auth,
-                                             VaultRepository &vault, ProviderContainer *container)
+                                             ServerVaultWriting &vault, ProviderContainer *container)
     : m_storage(storage), m_serverCrypto(serverCrypto), m_localCrypto(localCrypto), m_db(db), m_auth(auth),
       m_vault(vault), m_container(container)
 {
@@ -166,5 +167,5 @@ std::shared_ptr<LocalMigrationService> makeLocalMigrationService(Ref &ref)
     return std::make_shared<LocalMigrationService>(ref.read(secureStorageProvider),
                                                    ref.read(vaultCryptoServiceProvider), ref.read(localCryptoProvider),
                                                    ref.read(localVaultDbProvider), ref.read(authRepositoryProvider),
-                                                   ref.read(vaultRepositoryProvider), &ref.container());
+                                                   ref.read(serverVaultPartsProvider).writing, &ref.container());
 }

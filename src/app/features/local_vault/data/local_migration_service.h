@@ -14,7 +14,7 @@
 #include <optional>
 
 class AuthRepository;
-class VaultRepository;
+class ServerVaultWriting;
 struct LoginResponse;
 class SecureStorageService;
 class LocalCrypto;
@@ -62,7 +62,8 @@ public:
     };
 
     LocalMigrationService(SecureStorageService &storage, VaultCryptoService &serverCrypto, LocalCrypto &localCrypto,
-                          LocalVaultDb &db, AuthRepository &auth, VaultRepository &vault, ProviderContainer *container);
+                          LocalVaultDb &db, AuthRepository &auth, ServerVaultWriting &vault,
+                          ProviderContainer *container);
 
     // Calls `progress` after each uploaded item. Every failure arrives as LocalMigrationFailed;
     // the vault mode then stays as it was.
@@ -95,13 +96,13 @@ private:
     LocalCrypto &m_localCrypto;
     LocalVaultDb &m_db;
     AuthRepository &m_auth;
-    VaultRepository &m_vault;
+    ServerVaultWriting &m_vault;
     QPointer<ProviderContainer> m_container;
     std::optional<PendingSecondFactor> m_pending;
 };
 
 // Over the settings store, both key holders, the local database, the sign-in repository and the
-// server vault repository of `ref`'s container.
+// server vault's writes of `ref`'s container.
 std::shared_ptr<LocalMigrationService> makeLocalMigrationService(Ref &ref);
 
 inline const Provider<LocalMigrationService> localMigrationServiceProvider{makeLocalMigrationService};

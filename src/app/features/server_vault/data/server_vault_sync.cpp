@@ -42,7 +42,8 @@ QCoro::Task<ServerVaultSync::ParsedAnswer> ServerVaultSync::parseAnswer(QByteArr
 
 QCoro::Task<SyncResult> ServerVaultSync::sync()
 {
-    co_return co_await sync(m_decryptor.session());
+    SyncResult result = co_await sync(m_decryptor.session());
+    co_return co_await withLostChanges(std::move(result));
 }
 
 QCoro::Task<SyncResult> ServerVaultSync::sync(quint64 session)

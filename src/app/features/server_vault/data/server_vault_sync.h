@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/server_vault_syncing.h"
 #include "features/server_vault/data/sync_answer_reader.h"
 #include "features/server_vault/data/sync_result.h"
 #include "features/server_vault/data/vault_api_client.h"
@@ -25,22 +26,16 @@ class WorkerRunner;
 // in the cache, the cached answer in its place while the server cannot be reached, and the offline
 // write queue, sent before each fetch and settled by its answer. What it reads goes to the
 // decryptor. UI thread only.
-class ServerVaultSync
+class ServerVaultSync : public ServerVaultSyncing
 {
 public:
     ServerVaultSync(VaultApiClient &api, SecureStorageService &storage, VaultCryptoService &crypto,
                     VaultCacheService &cache, WorkerRunner &answerWorkers, VaultDecryptor &decryptor,
                     OutboxDelivery &delivery);
 
-    // Sends the write queue, fetches and caches the answer, unlocks the keys and has the names
-    // decrypted; an unreachable server gives the cached answer's, marked offline. A damaged cache
-    // file is rebuilt and the sync run once more. The sync belongs to the account signed in when
-    // it starts (the result names it), and to the decryptor's `session` then: what it stores, it
-    // stores for them, and once either has ended it fails before storing the account's key or
-    // merging its answer.
-    QCoro::Task<SyncResult> sync(quint64 session);
-    // The same for the session of now.
-    QCoro::Task<SyncResult> sync();
+    // The sync of the decryptor's session of now (see sync(session)), with the account's offline
+    // changes lost before they were sent and the stored notices added as notices.
+    QCoro::Task<SyncResult> sync() override;
     // The least wait for the first byte of the sync answer, whatever the receive time-out; a
     // server may assemble a big vault's answer for minutes.
     static constexpr int kSyncFirstByteFloorMs = 2 * 60 * 1000;
@@ -48,11 +43,21 @@ public:
     void setSyncFirstByteFloorMs(int ms) { m_syncFirstByteFloorMs = ms; }
 
     // The queued writes the server refused, and the user's two ways with them.
-    QCoro::Task<QList<RefusedWrite>> refusedWrites();
-    QCoro::Task<void> keepRefusedAsNew(qint64 id);
-    QCoro::Task<void> discardRefused(qint64 id);
+    QCoro::Task<QList<RefusedWrite>> refusedWrites() override;
+    QCoro::Task<void> keepRefusedAsNew(qint64 id) override;
+    QCoro::Task<void> discardRefused(qint64 id) override;
 
 private:
+    // Sends the write queue, fetches and caches the answer, unlocks the keys and has the names
+    // decrypted; an unreachable server gives the cached answer's, marked offline. A damaged cache
+    // file is rebuilt and the sync run once more. The sync belongs to the account signed in when
+    // it starts (the result names it), and to the decryptor's `session` then: what it stores, it
+    // stores for them, and once either has ended it fails before storing the account's key or
+    // merging its answer.
+    QCoro::Task<SyncResult> sync(quint64 session);
+    // The result with the offline changes of its account that were lost before they were sent,
+    // and the notices stored at an earlier start, told as notices.
+    QCoro::Task<SyncResult> withLostChanges(SyncResult result);
     // The answer's JSON is not kept once read: the records and, per item, what an update needs
     // beyond them, in the order of `response.ciphers`.
     using ParsedAnswer = ParsedSyncAnswer;

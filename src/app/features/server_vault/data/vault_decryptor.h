@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/server_vault/data/raw_cipher_index.h"
+#include "features/server_vault/data/server_vault_decrypting.h"
 #include "features/server_vault/data/sync_response.h"
 #include "features/vault/domain/vault_collection.h"
 #include "features/vault/domain/vault_folder.h"
@@ -27,7 +28,7 @@ class WorkerRunner;
 // again. It also keeps the last answer's records, which the writes start from. A lock or sign-out
 // empties the caches (clearDecrypted). UI thread only, except the bodies of the worker runs, which
 // get copies of keys and records.
-class VaultDecryptor
+class VaultDecryptor : public ServerVaultDecrypting
 {
 public:
     // `answerWorkers` reads each sync answer's names; `workers` runs the chunks of the background
@@ -50,11 +51,11 @@ public:
     QCoro::Task<QList<VaultItemShell>> decryptShells(QList<CipherItemRaw> items, QList<QByteArray> writeExtras,
                                                      QCoro::Task<void> *beforeStoring = nullptr);
 
-    // See VaultRepository.
     QCoro::Task<void> backgroundDecryptBatch(
-        QStringList ids, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem);
-    QCoro::Task<std::optional<VaultItem>> decryptFull(QString id);
-    void clearDecrypted();
+        QStringList ids,
+        std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) override;
+    QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override;
+    void clearDecrypted() override;
     // One record, uncached; none when it cannot be decrypted.
     QCoro::Task<std::optional<VaultItem>> decryptCipher(CipherItemRaw raw);
 
@@ -116,6 +117,6 @@ private:
     quint64 m_rawCipherGeneration = 0;
     quint64 m_session = 0;
     // Expires with this decryptor: a background run resumed after its owner dropped it (a closed
-    // session's repository) ends before it touches a member.
+    // session's server vault) ends before it touches a member.
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

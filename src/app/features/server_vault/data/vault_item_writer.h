@@ -3,6 +3,7 @@
 #include "core/network/http_response.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/server_vault/data/outbox_delivery.h"
+#include "features/server_vault/data/server_vault_writing.h"
 #include "features/vault/data/ordered_json.h"
 #include "features/vault/domain/attachment_item.h"
 #include "features/vault/domain/vault_folder.h"
@@ -33,27 +34,26 @@ class WorkerRunner;
 // in the outbox first and sent from there by the delivery, which keeps it when the server cannot
 // be reached. It keeps the offline copy showing what was last saved, and has the decryptor drop
 // what a change made stale. UI thread only.
-class VaultItemWriter
+class VaultItemWriter : public ServerVaultWriting
 {
 public:
     VaultItemWriter(VaultApiClient &api, VaultCryptoService &crypto, VaultCacheService &cache, WorkerRunner &workers,
                     VaultDecryptor &decryptor, OutboxDelivery &delivery);
 
-    // See VaultRepository.
-    QCoro::Task<VaultItem> createItem(VaultItem item);
-    QCoro::Task<void> saveItem(VaultItem item);
-    QCoro::Task<void> softDeleteItem(QString id);
-    QCoro::Task<void> restoreItem(QString id);
-    QCoro::Task<void> permanentDeleteItem(QString id);
-    QCoro::Task<void> bulkSoftDelete(QStringList ids);
-    QCoro::Task<void> bulkPermanentDelete(QStringList ids);
-    QCoro::Task<VaultFolder> createFolder(QString name);
-    QCoro::Task<void> renameFolder(QString id, QString name);
-    QCoro::Task<void> deleteFolder(QString id);
-    QCoro::Task<void> deleteCollection(QString organizationId, QString collectionId);
-    QCoro::Task<void> uploadAttachment(QString itemId, QByteArray bytes, QString fileName);
-    QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId);
-    QCoro::Task<void> deleteAttachment(QString attachmentId, QString itemId);
+    QCoro::Task<VaultItem> createItem(VaultItem item) override;
+    QCoro::Task<void> saveItem(VaultItem item) override;
+    QCoro::Task<void> softDeleteItem(QString id) override;
+    QCoro::Task<void> restoreItem(QString id) override;
+    QCoro::Task<void> permanentDeleteItem(QString id) override;
+    QCoro::Task<void> bulkSoftDelete(QStringList ids) override;
+    QCoro::Task<void> bulkPermanentDelete(QStringList ids) override;
+    QCoro::Task<VaultFolder> createFolder(QString name) override;
+    QCoro::Task<void> renameFolder(QString id, QString name) override;
+    QCoro::Task<void> deleteFolder(QString id) override;
+    QCoro::Task<void> deleteCollection(QString organizationId, QString collectionId) override;
+    QCoro::Task<void> uploadAttachment(QString itemId, QByteArray bytes, QString fileName) override;
+    QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId) override;
+    QCoro::Task<void> deleteAttachment(QString attachmentId, QString itemId) override;
 
 private:
     // Creation writes every value afresh; an update keeps, as the server sent them, the values the

@@ -3,7 +3,7 @@
 
 #include "features/server_vault/domain/server_vault_store.h"
 
-#include "features/server_vault/data/vault_repository.h"
+#include "features/server_vault/data/server_vault_writing.h"
 #include "features/server_vault/domain/item_fate_change.h"
 #include "features/server_vault/domain/server_vault_write_scope.h"
 
@@ -26,9 +26,8 @@ QCoro::Task<> ServerVaultStore::sendSelectedToFate(ItemFate fate)
     if (!state || state->selection().bulkSelectedIds.isEmpty())
         co_return;
     const QStringList ids = state->selection().bulkSelectedIds;
-    VaultRepository &repository = write.repository();
-    QCoro::Task<void> sent = fate == ItemFate::Trashed ? repository.bulkSoftDelete(ids)
-                                                       : repository.bulkPermanentDelete(ids);
+    ServerVaultWriting &writing = write.writing();
+    QCoro::Task<void> sent = fate == ItemFate::Trashed ? writing.bulkSoftDelete(ids) : writing.bulkPermanentDelete(ids);
     co_await sent;
     write.publish(itemFateChange(ids, fate, true));
 }
@@ -38,7 +37,7 @@ QCoro::Task<> ServerVaultStore::renameFolder(QString id, QString name)
     ServerVaultWriteScope write(notifier(), m_container);
     if (!write.loaded())
         co_return;
-    QCoro::Task<void> sent = write.repository().renameFolder(id, name);
+    QCoro::Task<void> sent = write.writing().renameFolder(id, name);
     co_await sent;
     write.publish([&](const VaultStateLoaded &now) {
         QList<VaultFolder> folders = now.folders();
@@ -54,7 +53,7 @@ QCoro::Task<> ServerVaultStore::deleteFolder(QString id)
     ServerVaultWriteScope write(notifier(), m_container);
     if (!write.loaded())
         co_return;
-    QCoro::Task<void> sent = write.repository().deleteFolder(id);
+    QCoro::Task<void> sent = write.writing().deleteFolder(id);
     co_await sent;
     write.publish([&](const VaultStateLoaded &now) {
         QList<VaultFolder> folders = now.folders();
@@ -71,7 +70,7 @@ QCoro::Task<> ServerVaultStore::deleteCollection(QString organizationId, QString
     ServerVaultWriteScope write(notifier(), m_container);
     if (!write.loaded())
         co_return;
-    QCoro::Task<void> sent = write.repository().deleteCollection(organizationId, collectionId);
+    QCoro::Task<void> sent = write.writing().deleteCollection(organizationId, collectionId);
     co_await sent;
     write.publish([&](const VaultStateLoaded &now) {
         QList<VaultCollection> collections = now.collections();
@@ -87,7 +86,7 @@ QCoro::Task<> ServerVaultStore::uploadAttachment(QString itemId, QString fileNam
 {
     ServerVaultWriteScope write(notifier(), m_container);
     // Handed on, not copied: a large file is then held in clear once.
-    QCoro::Task<void> uploading = write.repository().uploadAttachment(itemId, std::move(bytes), fileName);
+    QCoro::Task<void> uploading = write.writing().uploadAttachment(itemId, std::move(bytes), fileName);
     co_await std::move(uploading);
     co_await write.syncAfterWrite();
 }
@@ -95,14 +94,14 @@ QCoro::Task<> ServerVaultStore::uploadAttachment(QString itemId, QString fileNam
 QCoro::Task<QByteArray> ServerVaultStore::downloadAttachment(QString itemId, AttachmentItem attachment)
 {
     ServerVaultWriteScope write(notifier(), m_container);
-    QCoro::Task<QByteArray> downloading = write.repository().downloadAndDecryptAttachment(attachment, itemId);
+    QCoro::Task<QByteArray> downloading = write.writing().downloadAndDecryptAttachment(attachment, itemId);
     co_return co_await downloading;
 }
 
 QCoro::Task<> ServerVaultStore::deleteAttachment(QString itemId, QString attachmentId)
 {
     ServerVaultWriteScope write(notifier(), m_container);
-    QCoro::Task<void> deleting = write.repository().deleteAttachment(attachmentId, itemId);
+    QCoro::Task<void> deleting = write.writing().deleteAttachment(attachmentId, itemId);
     co_await deleting;
     co_await write.syncAfterWrite();
 }

@@ -1,7 +1,7 @@
 #include "features/server_vault/domain/server_vault_store.h"
 
 #include "core/errors.h"
-#include "features/server_vault/data/vault_repository.h"
+#include "features/server_vault/data/server_vault_writing.h"
 #include "features/server_vault/domain/server_vault_write_scope.h"
 
 // The writes touch nothing of the store after their waits: the container may end meanwhile, and
@@ -53,10 +53,10 @@ QCoro::Task<VaultItem> ServerVaultStore::saveItem(VaultItem item, bool create)
     std::exception_ptr failure;
     try {
         if (create) {
-            QCoro::Task<VaultItem> created = write.repository().createItem(item);
+            QCoro::Task<VaultItem> created = write.writing().createItem(item);
             saved = co_await created;
         } else {
-            QCoro::Task<void> sent = write.repository().saveItem(item);
+            QCoro::Task<void> sent = write.writing().saveItem(item);
             co_await sent;
             saved = item;
         }
@@ -95,7 +95,7 @@ QCoro::Task<> ServerVaultStore::toggleFavorite(QString id)
     };
     setFlag(flag);
     try {
-        QCoro::Task<void> sent = write.repository().saveItem(state.fullItems().value(id).copyWith({.favorite = flag}));
+        QCoro::Task<void> sent = write.writing().saveItem(state.fullItems().value(id).copyWith({.favorite = flag}));
         co_await sent;
     } catch (...) {
         setFlag(!flag);
@@ -123,10 +123,10 @@ QCoro::Task<> ServerVaultStore::deleteForever(QString id)
 QCoro::Task<> ServerVaultStore::sendToFate(QString id, ItemFate fate)
 {
     ServerVaultWriteScope write(notifier(), m_container);
-    VaultRepository &repository = write.repository();
-    QCoro::Task<void> sent = fate == ItemFate::Trashed    ? repository.softDeleteItem(id)
-                             : fate == ItemFate::Restored ? repository.restoreItem(id)
-                                                          : repository.permanentDeleteItem(id);
+    ServerVaultWriting &writing = write.writing();
+    QCoro::Task<void> sent = fate == ItemFate::Trashed    ? writing.softDeleteItem(id)
+                             : fate == ItemFate::Restored ? writing.restoreItem(id)
+                                                          : writing.permanentDeleteItem(id);
     co_await sent;
     write.publish(itemFateChange({id}, fate, false));
 }
@@ -136,7 +136,7 @@ QCoro::Task<VaultFolder> ServerVaultStore::createFolder(QString name)
     ServerVaultWriteScope write(notifier(), m_container);
     if (!write.loaded())
         throw CodedException(QStringLiteral("vault_not_loaded"));
-    QCoro::Task<VaultFolder> creating = write.repository().createFolder(name);
+    QCoro::Task<VaultFolder> creating = write.writing().createFolder(name);
     const VaultFolder folder = co_await creating;
     write.publish([&](const VaultStateLoaded &now) {
         QList<VaultFolder> folders = now.folders();

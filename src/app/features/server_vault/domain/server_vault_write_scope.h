@@ -19,7 +19,7 @@ public:
 
     // The loaded state now; none while the vault is not loaded.
     const VaultStateLoaded *loaded() const { return m_notifier ? loadedState(m_notifier->state()) : nullptr; }
-    VaultRepository &repository() { return session().writeRepository(); }
+    ServerVaultWriting &writing() { return session().serverWriting(); }
     void publish(const VaultWriteSession::Change &change)
     {
         if (m_notifier)

@@ -6,7 +6,9 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/profiles/domain/profiles_notifier.h"
-#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/data/server_vault_decrypting.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
+#include "features/server_vault/data/server_vault_syncing.h"
 #include "foundation/worker/worker_runner.h"
 
 #include <QPointer>
@@ -70,10 +72,15 @@ void VaultNotifier::update(const std::function<VaultStateLoaded(const VaultState
     update(m_generation, change);
 }
 
-VaultRepository &VaultNotifier::repository()
+ServerVaultParts &VaultNotifier::serverVault()
 {
-    m_repositoryUsed = true;
-    return ref().read(vaultRepositoryProvider);
+    m_serverVaultUsed = true;
+    return ref().read(serverVaultPartsProvider);
+}
+
+ServerVaultWriting &VaultNotifier::serverWriting()
+{
+    return serverVault().writing;
 }
 
 QCoro::Task<int> VaultNotifier::pendingWrites()
@@ -121,7 +128,7 @@ QCoro::Task<> VaultNotifier::runSync()
     std::optional<VaultStateLoaded> next;
     std::exception_ptr failure;
     try {
-        SyncResult result = co_await repository().sync();
+        SyncResult result = co_await serverVault().syncing.sync();
         const int pending = co_await pendingWrites();
         QCoro::Task<VaultStateLoaded> preparing = prepareLoaded(std::move(result), pending,
                                                                 ref().read(activeVaultProfileProvider), browsed());
@@ -155,7 +162,7 @@ QCoro::Task<> VaultNotifier::runSync()
         QPointer<VaultNotifier> self(this);
         std::optional<VaultItem> item;
         try {
-            item = co_await repository().decryptFull(id);
+            item = co_await serverVault().decrypting.decryptFull(id);
         } catch (...) {
             // The selection's own decryption below tries again and reports what fails.
         }
@@ -255,22 +262,22 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
     arrivals->interval = decryptPublishInterval(ids.size());
     {
         // Ends within this block, and with it the run's share of the ids.
-        auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, generation, self](
-                                                                       const QString &,
-                                                                       const std::shared_ptr<const VaultItem> &item) {
-            if (!self)
-                return;
-            ++arrivals->done;
-            arrivals->items.append(item);
-            if (arrivals->publishTimer && arrivals->publishTimer->isActive())
-                return;
-            // The timer belongs to the arrivals; its callback must not keep them alive.
-            const std::weak_ptr<DecryptArrivals> weak = arrivals;
-            arrivals->publishTimer = ref().read(clockProvider).startTimer(arrivals->interval, [self, weak, generation] {
-                if (const std::shared_ptr<DecryptArrivals> a = weak.lock(); self && a)
-                    self->publishArrivals(a, generation);
+        auto decrypting = serverVault().decrypting.backgroundDecryptBatch(
+            ids, [this, arrivals, generation, self](const QString &, const std::shared_ptr<const VaultItem> &item) {
+                if (!self)
+                    return;
+                ++arrivals->done;
+                arrivals->items.append(item);
+                if (arrivals->publishTimer && arrivals->publishTimer->isActive())
+                    return;
+                // The timer belongs to the arrivals; its callback must not keep them alive.
+                const std::weak_ptr<DecryptArrivals> weak = arrivals;
+                arrivals->publishTimer =
+                    ref().read(clockProvider).startTimer(arrivals->interval, [self, weak, generation] {
+                        if (const std::shared_ptr<DecryptArrivals> a = weak.lock(); self && a)
+                            self->publishArrivals(a, generation);
+                    });
             });
-        });
         co_await decrypting;
     }
     arrivals->publishTimer.reset();
@@ -366,7 +373,7 @@ QCoro::Task<std::optional<VaultItem>> VaultNotifier::ensureFullyDecrypted(QStrin
     if (const auto it = state->fullItems().constFind(id); it != state->fullItems().cend())
         co_return *it;
     const quint64 generation = m_generation;
-    const std::optional<VaultItem> item = co_await repository().decryptFull(id);
+    const std::optional<VaultItem> item = co_await serverVault().decrypting.decryptFull(id);
     if (item)
         update(generation, [&](const VaultStateLoaded &now) { return now.withFullItem(*item); });
     co_return item;
@@ -382,10 +389,10 @@ void VaultNotifier::reset()
 {
     ++m_generation;
     cancelSearch();
-    // A repository this notifier never asked holds nothing decrypted for it; making one here
+    // A server vault this notifier never asked holds nothing decrypted for it; making one here
     // would open the cache at every lock.
-    if (m_repositoryUsed)
-        repository().clearDecrypted();
+    if (m_serverVaultUsed)
+        serverVault().decrypting.clearDecrypted();
     setState(VaultStateInitial{});
 }
 

@@ -16,7 +16,8 @@
 #include <memory>
 #include <vector>
 
-class VaultRepository;
+struct ServerVaultParts;
+class ServerVaultWriting;
 template<typename T>
 class QPromise;
 
@@ -113,9 +114,9 @@ private:
     QCoro::Task<> searchOnWorker(QString text, std::shared_ptr<std::atomic<bool>> cancelled);
     // Stops the search still running, if any; its list is never published.
     void cancelSearch();
-    VaultRepository &repository();
+    ServerVaultParts &serverVault();
     quint64 writeSession() const override { return m_generation; }
-    VaultRepository &writeRepository() override { return repository(); }
+    ServerVaultWriting &serverWriting() override;
     void publishWrite(quint64 session, const Change &change) override { update(session, change); }
 
     quint64 m_generation = 0;
@@ -123,7 +124,7 @@ private:
     // The running sync's end and its session; a sync asked for in the same session joins it.
     std::shared_ptr<QPromise<void>> m_runningSync;
     quint64 m_runningSyncGeneration = 0;
-    bool m_repositoryUsed = false;
+    bool m_serverVaultUsed = false;
     std::shared_ptr<std::atomic<bool>> m_searchCancelled; // of the search running
     std::shared_ptr<ProviderSubscription> m_profileSubscription;
 };

@@ -1,7 +1,8 @@
 #include "features/server_vault/domain/vault_notifier.h"
 
 #include "core/error_reporter.h"
-#include "features/server_vault/data/vault_repository.h"
+#include "features/server_vault/data/server_vault_decrypting.h"
+#include "features/server_vault/data/server_vault_parts.h"
 #include "foundation/worker/worker_runner.h"
 
 #include <QPointer>
@@ -52,7 +53,7 @@ QCoro::Task<> VaultNotifier::selectItem(std::optional<QString> id)
     setState(state->copyWith({.selectedItemId = [id] { return id; }}));
     if (!id || state->fullItems().contains(*id))
         co_return;
-    const std::optional<VaultItem> item = co_await repository().decryptFull(*id);
+    const std::optional<VaultItem> item = co_await serverVault().decrypting.decryptFull(*id);
     if (!item)
         co_return;
     update(generation, [&](const VaultStateLoaded &now) {

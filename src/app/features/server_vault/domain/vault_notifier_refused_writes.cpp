@@ -1,14 +1,15 @@
 #include "features/server_vault/domain/vault_notifier.h"
 
 #include "core/errors.h"
-#include "features/server_vault/data/vault_repository.h"
+#include "features/server_vault/data/server_vault_parts.h"
+#include "features/server_vault/data/server_vault_syncing.h"
 #include "features/vault/domain/vault_logging.h"
 
 QCoro::Task<> VaultNotifier::showRefusedWrites(quint64 generation)
 {
     QList<RefusedWrite> refused;
     try {
-        QCoro::Task<QList<RefusedWrite>> reading = repository().refusedWrites();
+        QCoro::Task<QList<RefusedWrite>> reading = serverVault().syncing.refusedWrites();
         refused = co_await reading;
     } catch (const std::exception &e) {
         // The vault is shown all the same; the changes stay and are listed by the next sync.
@@ -23,7 +24,7 @@ QCoro::Task<UnsentChanges> VaultNotifier::unsentChanges()
     UnsentChanges changes;
     try {
         // Reading the refused changes claims the offline store for the signed-in account first.
-        QCoro::Task<QList<RefusedWrite>> reading = repository().refusedWrites();
+        QCoro::Task<QList<RefusedWrite>> reading = serverVault().syncing.refusedWrites();
         changes.refused = int((co_await reading).size());
         QCoro::Task<int> counting = pendingWrites();
         changes.waiting = co_await counting;
@@ -36,7 +37,7 @@ QCoro::Task<UnsentChanges> VaultNotifier::unsentChanges()
 
 QCoro::Task<> VaultNotifier::keepRefusedAsNew(qint64 id)
 {
-    QCoro::Task<void> kept = repository().keepRefusedAsNew(id);
+    QCoro::Task<void> kept = serverVault().syncing.keepRefusedAsNew(id);
     co_await kept;
     // The new item comes with the server's id and revision.
     QCoro::Task<> synced = sync();
@@ -46,7 +47,7 @@ QCoro::Task<> VaultNotifier::keepRefusedAsNew(qint64 id)
 QCoro::Task<> VaultNotifier::discardRefused(qint64 id)
 {
     const quint64 generation = m_generation;
-    QCoro::Task<void> dropped = repository().discardRefused(id);
+    QCoro::Task<void> dropped = serverVault().syncing.discardRefused(id);
     co_await dropped;
     update(generation, [id](const VaultStateLoaded &now) {
         QList<RefusedWrite> left = now.refusedWrites();

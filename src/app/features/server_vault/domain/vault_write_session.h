@@ -6,9 +6,9 @@
 
 #include <functional>
 
-class VaultRepository;
+class ServerVaultWriting;
 
-// What the server vault's writes need from the holder of its state: the repository they write
+// What the server vault's writes need from the holder of its state: the server writes they go
 // through, and a way to show what they changed. A write shows its change only in the session it
 // began in: a lock or sign-out starts the next one, and nothing saved before it appears after it.
 class VaultWriteSession
@@ -20,8 +20,8 @@ public:
 
     // The session a write starting now belongs to.
     virtual quint64 writeSession() const = 0;
-    // The repository writes go through; what it decrypts on the way is cleared at the next lock.
-    virtual VaultRepository &writeRepository() = 0;
+    // The server writes go through this; what they decrypt on the way is cleared at the next lock.
+    virtual ServerVaultWriting &serverWriting() = 0;
     // Applies the change to the state found now, when that is loaded and still of `session`.
     virtual void publishWrite(quint64 session, const Change &change) = 0;
     // A sync after a write that the vault's state cannot show by itself (an attachment's), which

@@ -141,7 +141,7 @@ public:
 
     // An id already held keeps its place in the order.
     void insert(const QString &id, const VaultItem &item) { insert(id, std::make_shared<const VaultItem>(item)); }
-    // The item itself is shared, not copied: the repository's cache and every state hold one.
+    // The item itself is shared, not copied: the decryptor's cache and every state hold one.
     void insert(const QString &id, std::shared_ptr<const VaultItem> item)
     {
         Shard &shard = m_shards[shardOf(id)];

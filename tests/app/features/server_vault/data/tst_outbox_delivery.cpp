@@ -2,10 +2,10 @@
 #include "core/errors.h"
 #include "core/network/http_exception.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/server_vault/data/server_vault_repository.h"
+#include "features/server_vault/data/server_vault.h"
 #include "support/fake_vault_server.h"
 #include "support/test_http_server.h"
-#include "support/vault_repository_env.h"
+#include "support/server_vault_env.h"
 #include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
@@ -109,7 +109,7 @@ struct ServedItem
 
 QString listedRevisionOf(const QString &id)
 {
-    const QJsonObject root = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+    const QJsonObject root = ServerVaultEnv::fixtureObject("sync_camel.json");
     for (const QJsonValue &v : root.value("ciphers").toArray())
         if (v.toObject().value("id").toString() == id)
             return v.toObject().value("revisionDate").toString();
@@ -126,8 +126,8 @@ class TestOutboxDelivery : public QObject
     Q_OBJECT
 
     QTemporaryDir m_home;
-    VaultRepositoryEnv m_env;
-    std::unique_ptr<ServerVaultRepository> m_repo;
+    ServerVaultEnv m_env;
+    std::unique_ptr<ServerVault> m_vault;
     std::shared_ptr<ServedItem> m_served;
 
     QString nameIn(const QJsonObject &record) const
@@ -147,7 +147,7 @@ class TestOutboxDelivery : public QObject
 
     VaultItem itemNamed(const QString &name) const
     {
-        std::optional<VaultItem> item = await(m_repo->decryptFull(kDeliveredItem));
+        std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(kDeliveredItem));
         if (!item)
             qFatal("the item does not decrypt");
         item->name = name;
@@ -159,14 +159,15 @@ class TestOutboxDelivery : public QObject
     QCoro::Task<void> change(const QString &kind)
     {
         if (kind == QLatin1String("attachment"))
-            return m_repo->uploadAttachment(kDeliveredItem, QByteArray("file contents"), QStringLiteral("note.txt"));
+            return m_vault->writer().uploadAttachment(kDeliveredItem, QByteArray("file contents"),
+                                                      QStringLiteral("note.txt"));
         if (kind == QLatin1String("trash"))
-            return m_repo->softDeleteItem(kDeliveredItem);
+            return m_vault->writer().softDeleteItem(kDeliveredItem);
         if (kind == QLatin1String("restore"))
-            return m_repo->restoreItem(kDeliveredItem);
+            return m_vault->writer().restoreItem(kDeliveredItem);
         if (kind == QLatin1String("delete"))
-            return m_repo->permanentDeleteItem(kDeliveredItem);
-        return m_repo->saveItem(itemNamed(kind));
+            return m_vault->writer().permanentDeleteItem(kDeliveredItem);
+        return m_vault->writer().saveItem(itemNamed(kind));
     }
 
     // The item's entries still in the outbox, by kind.
@@ -197,7 +198,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(m_env.start(m_home.filePath(QTest::currentTestFunction() + QString(QTest::currentDataTag()))));
-        m_env.server->setSyncAnswer(VaultRepositoryEnv::fixture("sync_camel.json"));
+        m_env.server->setSyncAnswer(ServerVaultEnv::fixture("sync_camel.json"));
         m_served = std::make_shared<ServedItem>();
         m_served->revision = listedRevisionOf(kDeliveredItem);
         QVERIFY(!m_served->revision.isEmpty());
@@ -211,13 +212,13 @@ private Q_SLOTS:
                                [served = m_served](const TestHttpRequest &) { return served->answerAttachment(); });
         m_env.server->addRoute("DELETE", "/api/ciphers/" + kDeliveredItem,
                                [served = m_served](const TestHttpRequest &) { return served->answerFate("delete"); });
-        m_repo = m_env.newRepository();
-        QVERIFY(!await(m_repo->sync()).isOffline);
+        m_vault = m_env.newServerVault();
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
     }
 
     void cleanup()
     {
-        m_repo.reset();
+        m_vault.reset();
         m_env.stop();
     }
 
@@ -241,8 +242,8 @@ private Q_SLOTS:
             m_served->holds.insert(1, hold);
             m_served->drops = {1, 2, 3};
         }
-        QCoro::Task<void> first = m_repo->saveItem(itemNamed(QStringLiteral("first")));
-        QCoro::Task<void> second = m_repo->saveItem(itemNamed(QStringLiteral("second")));
+        QCoro::Task<void> first = m_vault->writer().saveItem(itemNamed(QStringLiteral("first")));
+        QCoro::Task<void> second = m_vault->writer().saveItem(itemNamed(QStringLiteral("second")));
         if (!online) {
             // The second is in the outbox: queued first, or queued when its request failed.
             QTRY_VERIFY_WITH_TIMEOUT(waitingNames().contains(QStringLiteral("second")), 60000);
@@ -272,11 +273,11 @@ private Q_SLOTS:
     void aChangeQueuedDuringItsDeliveryGoesOutNext()
     {
         serverDown();
-        await(m_repo->saveItem(itemNamed(QStringLiteral("queued offline"))));
+        await(m_vault->writer().saveItem(itemNamed(QStringLiteral("queued offline"))));
         QVERIFY(m_env.server->restart());
         auto hold = std::make_shared<TestHttpHold>();
         m_served->holds.insert(1, hold);
-        QCoro::Task<SyncResult> syncing = m_repo->sync();
+        QCoro::Task<SyncResult> syncing = m_vault->serverSync().sync();
         QTRY_COMPARE_WITH_TIMEOUT(m_served->received, 1, 60000);
 
         // The next change, queued as an offline save queues it, while the first is on its way.
@@ -286,10 +287,10 @@ private Q_SLOTS:
         hold->release();
         QVERIFY(!await(std::move(syncing)).isOffline);
         if (await(m_env.cache->countPendingWrites(m_env.cache->owner())) > 0)
-            await(m_repo->sync());
+            await(m_vault->serverSync().sync());
 
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
-        QVERIFY(await(m_repo->refusedWrites()).isEmpty());
+        QVERIFY(await(m_vault->serverSync().refusedWrites()).isEmpty());
         QCOMPARE(m_served->accepted.size(), 2);
         QCOMPARE(nameIn(m_served->accepted.last()), QStringLiteral("queued meanwhile"));
     }
@@ -300,15 +301,15 @@ private Q_SLOTS:
     void anOnlineSaveReplacesTheChangeWaiting()
     {
         serverDown();
-        await(m_repo->saveItem(itemNamed(QStringLiteral("queued offline"))));
+        await(m_vault->writer().saveItem(itemNamed(QStringLiteral("queued offline"))));
         QVERIFY(m_env.server->restart());
-        await(m_repo->saveItem(itemNamed(QStringLiteral("saved online"))));
-        await(m_repo->sync());
+        await(m_vault->writer().saveItem(itemNamed(QStringLiteral("saved online"))));
+        await(m_vault->serverSync().sync());
 
         QCOMPARE(m_served->received, 1);
         QCOMPARE(nameIn(m_served->accepted.last()), QStringLiteral("saved online"));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
-        QVERIFY(await(m_repo->refusedWrites()).isEmpty());
+        QVERIFY(await(m_vault->serverSync().refusedWrites()).isEmpty());
     }
 
     // A save the server refuses fails with the server's words and its entry goes; a change
@@ -325,7 +326,7 @@ private Q_SLOTS:
         m_served->revision = QStringLiteral("2025-01-01T00:00:00.000Z"); // changed on another device
         auto hold = std::make_shared<TestHttpHold>();
         m_served->holds.insert(1, hold);
-        QCoro::Task<void> saving = m_repo->saveItem(itemNamed(QStringLiteral("refused")));
+        QCoro::Task<void> saving = m_vault->writer().saveItem(itemNamed(QStringLiteral("refused")));
         QTRY_COMPARE_WITH_TIMEOUT(m_served->received, 1, 60000);
         if (changedMeanwhile) {
             QJsonObject next = await(m_env.cache->loadWriteQueue(m_env.cache->owner())).first().payload;
@@ -431,14 +432,14 @@ private Q_SLOTS:
     void aChangeMadeDuringASlowDeliveryFollowsIt()
     {
         serverDown();
-        await(m_repo->saveItem(itemNamed(QStringLiteral("queued offline"))));
+        await(m_vault->writer().saveItem(itemNamed(QStringLiteral("queued offline"))));
         QVERIFY(m_env.server->restart());
         auto hold = std::make_shared<TestHttpHold>();
         m_served->holds.insert(1, hold);
-        QCoro::Task<SyncResult> syncing = m_repo->sync();
+        QCoro::Task<SyncResult> syncing = m_vault->serverSync().sync();
         QTRY_COMPARE_WITH_TIMEOUT(m_served->received, 1, 60000);
 
-        QCoro::Task<void> trashing = m_repo->softDeleteItem(kDeliveredItem);
+        QCoro::Task<void> trashing = m_vault->writer().softDeleteItem(kDeliveredItem);
         letASecondRequestArrive();
         hold->release();
         await(std::move(trashing));
@@ -467,7 +468,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(bool, serverBack);
         serverDown();
-        await(m_repo->saveItem(itemNamed(QStringLiteral("queued offline"))));
+        await(m_vault->writer().saveItem(itemNamed(QStringLiteral("queued offline"))));
         if (serverBack)
             QVERIFY(m_env.server->restart());
         bool failed = false;

@@ -4,8 +4,8 @@
 // and saves in a loop, saying on its standard output when each save starts and returns.
 
 #include "core/storage/vault_cache_service.h"
-#include "features/server_vault/data/server_vault_repository.h"
-#include "support/vault_repository_env.h"
+#include "features/server_vault/data/server_vault.h"
+#include "support/server_vault_env.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +41,7 @@ int stepOfName(const QString &name)
 }
 
 // Starts the services over `dataDir` with the store key both processes share.
-bool startSharingTheStore(VaultRepositoryEnv &env, const QString &dataDir)
+bool startSharingTheStore(ServerVaultEnv &env, const QString &dataDir)
 {
     if (!env.start(dataDir))
         return false;
@@ -60,16 +60,16 @@ void say(const QByteArray &line)
 
 int queueSavesUntilKilled(const QString &dataDir)
 {
-    VaultRepositoryEnv env;
+    ServerVaultEnv env;
     if (!startSharingTheStore(env, dataDir))
         return 2;
     const QString address = env.server->baseUrl();
-    std::unique_ptr<ServerVaultRepository> repository = env.newRepository();
-    if (await(repository->sync()).isOffline)
+    std::unique_ptr<ServerVault> vault = env.newServerVault();
+    if (await(vault->serverSync().sync()).isOffline)
         return 3;
     QHash<QString, VaultItem> items;
     for (const QString &id : {kFirstItem, kSecondItem}) {
-        const std::optional<VaultItem> item = await(repository->decryptFull(id));
+        const std::optional<VaultItem> item = await(vault->decryptor().decryptFull(id));
         if (!item)
             return 4;
         items.insert(id, *item);
@@ -81,7 +81,7 @@ int queueSavesUntilKilled(const QString &dataDir)
         VaultItem &item = items[itemOfStep(step)];
         item.name = nameOfStep(step);
         say("saving " + QByteArray::number(step));
-        await(repository->saveItem(item));
+        await(vault->writer().saveItem(item));
         say("saved " + QByteArray::number(step));
     }
 }
@@ -144,12 +144,12 @@ private Q_SLOTS:
 
         // What the next start finds: one pending change per item saved, each the last save of
         // that item reported done, or the one under way when the kill came.
-        VaultRepositoryEnv env;
+        ServerVaultEnv env;
         QVERIFY(startSharingTheStore(env, dataDir));
-        const QJsonObject listed = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        const QJsonObject listed = ServerVaultEnv::fixtureObject("sync_camel.json");
         await(env.storage->saveVaultProfileKey(listed["profile"].toObject()["key"].toString()));
-        std::unique_ptr<ServerVaultRepository> repository = env.newRepository(address);
-        QVERIFY(await(repository->sync()).isOffline);
+        std::unique_ptr<ServerVault> vault = env.newServerVault(address);
+        QVERIFY(await(vault->serverSync().sync()).isOffline);
         const QList<QueuedWrite> queue = await(env.cache->loadWriteQueue(env.cache->owner()));
         QHash<QString, int> pendingStep;
         for (const QueuedWrite &write : queue) {
@@ -174,7 +174,7 @@ private Q_SLOTS:
                 pending == lastDoneOfItem || (underWay && pending == lastStarted),
                 qPrintable(
                     QStringLiteral("%1: step %2 pending, %3 reported done").arg(id).arg(pending).arg(lastDoneOfItem)));
-            const std::optional<VaultItem> shown = await(repository->decryptFull(id));
+            const std::optional<VaultItem> shown = await(vault->decryptor().decryptFull(id));
             QVERIFY(shown);
             QCOMPARE(shown->name, nameOfStep(pending));
         }

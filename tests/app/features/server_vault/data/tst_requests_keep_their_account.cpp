@@ -7,10 +7,10 @@
 #include "core/errors.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/server_vault/data/server_vault_repository.h"
+#include "features/server_vault/data/server_vault.h"
 #include "support/fake_vault_server.h"
 #include "support/test_http_server.h"
-#include "support/vault_repository_env.h"
+#include "support/server_vault_env.h"
 #include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
@@ -95,8 +95,8 @@ class TestRequestsKeepTheirAccount : public QObject
     Q_OBJECT
 
     QTemporaryDir m_home;
-    VaultRepositoryEnv m_env;
-    std::unique_ptr<ServerVaultRepository> m_repo;
+    ServerVaultEnv m_env;
+    std::unique_ptr<ServerVault> m_vault;
     HeldAnswers m_syncs;  // A's GET /api/sync
     HeldAnswers m_writes; // PUT of A's items, POST of new items and folders
     CacheOwner m_ownerA;
@@ -111,7 +111,7 @@ class TestRequestsKeepTheirAccount : public QObject
 
     VaultItem itemNamed(const QString &id, const QString &name) const
     {
-        std::optional<VaultItem> item = await(m_repo->decryptFull(id));
+        std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(id));
         if (!item)
             qFatal("the item does not decrypt");
         item->name = name;
@@ -121,7 +121,7 @@ class TestRequestsKeepTheirAccount : public QObject
     // The answers of A's vault and of B's, which is empty, told apart by the token.
     TestHttpResponse syncAnswer(const TestHttpRequest &request)
     {
-        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        QJsonObject answer = ServerVaultEnv::fixtureObject("sync_camel.json");
         if (request.header("authorization") != bearer(kTokenA)) {
             for (const char *list : {"ciphers", "folders", "collections"})
                 answer.insert(list, QJsonArray());
@@ -144,7 +144,7 @@ class TestRequestsKeepTheirAccount : public QObject
     {
         await(m_env.cache->endOwner());
         await(m_env.storage->deleteTokens());
-        m_repo->clearDecrypted();
+        m_vault->decryptor().clearDecrypted();
     }
 
     // A sign-in: the account's e-mail and tokens stored, then its first sync.
@@ -152,7 +152,7 @@ class TestRequestsKeepTheirAccount : public QObject
     {
         await(m_env.storage->saveUserEmail(email));
         await(m_env.storage->saveTokens(token, QStringLiteral("refresh-") + token));
-        return !await(m_repo->sync()).isOffline;
+        return !await(m_vault->serverSync().sync()).isOffline;
     }
 
     // What B's offline store holds: rows of its vault (empty on the server), changes queued.
@@ -194,15 +194,15 @@ private Q_SLOTS:
             return m_writes.answer(r, recordAnswer(r, kNewId, "folder"));
         });
         await(m_env.storage->saveUserEmail(QStringLiteral("a@example.com")));
-        m_repo = m_env.newRepository();
-        QVERIFY(!await(m_repo->sync()).isOffline);
+        m_vault = m_env.newServerVault();
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
         m_ownerA = m_env.cache->owner();
         m_syncs = {};
     }
 
     void cleanup()
     {
-        m_repo.reset();
+        m_vault.reset();
         m_env.stop();
     }
 
@@ -223,8 +223,8 @@ private Q_SLOTS:
         m_writes.hold = std::make_shared<TestHttpHold>();
         m_writes.drop = !answered;
         const QString name = QStringLiteral("A's change, made before the sign-out");
-        QCoro::Task<void> writing = create ? discard(m_repo->createItem(VaultItem{.name = name}))
-                                           : m_repo->saveItem(itemNamed(kPersonalLogin, name));
+        QCoro::Task<void> writing = create ? discard(m_vault->writer().createItem(VaultItem{.name = name}))
+                                           : m_vault->writer().saveItem(itemNamed(kPersonalLogin, name));
         QTRY_COMPARE_WITH_TIMEOUT(m_writes.received, 1, 60000);
 
         signOut();
@@ -252,7 +252,7 @@ private Q_SLOTS:
     void aLateSyncReplacesNothingOfAnother()
     {
         m_syncs.hold = std::make_shared<TestHttpHold>();
-        QCoro::Task<SyncResult> syncing = m_repo->sync();
+        QCoro::Task<SyncResult> syncing = m_vault->serverSync().sync();
         QTRY_COMPARE_WITH_TIMEOUT(m_syncs.received, 1, 60000);
 
         signOut();
@@ -286,16 +286,16 @@ private Q_SLOTS:
                 const VaultItem item = itemNamed(id, QStringLiteral("queued offline"));
                 m_env.server->goDown();
                 QTest::qWait(150);
-                await(m_repo->saveItem(item));
+                await(m_vault->writer().saveItem(item));
                 QVERIFY(m_env.server->restart());
             }
             QCOMPARE(await(m_env.cache->countPendingWrites(m_ownerA)), 2);
             m_writes = {};
             m_writes.hold = std::make_shared<TestHttpHold>();
-            first.emplace(discard(m_repo->sync()));
+            first.emplace(discard(m_vault->serverSync().sync()));
         } else {
-            first.emplace(m_repo->saveItem(itemNamed(kPersonalLogin, QStringLiteral("first"))));
-            second.emplace(m_repo->saveItem(itemNamed(kPersonalLogin, QStringLiteral("second"))));
+            first.emplace(m_vault->writer().saveItem(itemNamed(kPersonalLogin, QStringLiteral("first"))));
+            second.emplace(m_vault->writer().saveItem(itemNamed(kPersonalLogin, QStringLiteral("second"))));
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_writes.received, 1, 60000);
 
@@ -325,17 +325,17 @@ private Q_SLOTS:
         QFETCH(bool, folder);
         m_writes.hold = std::make_shared<TestHttpHold>();
         const QString made = QStringLiteral("Made before the lock");
-        QCoro::Task<void> writing = folder ? discard(m_repo->createFolder(made))
-                                           : discard(m_repo->createItem(VaultItem{.name = made}));
+        QCoro::Task<void> writing = folder ? discard(m_vault->writer().createFolder(made))
+                                           : discard(m_vault->writer().createItem(VaultItem{.name = made}));
         QTRY_COMPARE_WITH_TIMEOUT(m_writes.received, 1, 60000);
 
         // The lock empties what was decrypted and drops the keys; the unlock's sync starts the
         // next session.
-        m_repo->clearDecrypted();
+        m_vault->decryptor().clearDecrypted();
         m_env.crypto->clearKeys();
         m_env.crypto->setMasterKey(SecureBytes::fromByteArray(
-            QByteArray::fromBase64(VaultRepositoryEnv::fixtureObject("keys.json")["masterKey"].toString().toLatin1())));
-        QVERIFY(!await(m_repo->sync()).isOffline);
+            QByteArray::fromBase64(ServerVaultEnv::fixtureObject("keys.json")["masterKey"].toString().toLatin1())));
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
         m_writes.hold->release();
         await(std::move(writing));
 
@@ -343,7 +343,7 @@ private Q_SLOTS:
         const QString renamed = QStringLiteral("Renamed on another device");
         listed.insert("name", await(m_env.crypto->encryptString(renamed)));
         (folder ? m_moreFolders : m_moreCiphers).append(listed);
-        const SyncResult synced = await(m_repo->sync());
+        const SyncResult synced = await(m_vault->serverSync().sync());
         QString shown;
         if (folder) {
             for (const VaultFolder &f : synced.folders)

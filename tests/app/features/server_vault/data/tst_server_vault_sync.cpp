@@ -4,7 +4,7 @@
 #include "features/server_vault/data/server_vault_sync.h"
 #include "support/await_task.h"
 #include "support/json_look.h"
-#include "support/vault_repository_env.h"
+#include "support/server_vault_env.h"
 #include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
@@ -21,8 +21,8 @@ class TestServerVaultSync : public QObject
     Q_OBJECT
 
     QTemporaryDir m_home;
-    VaultRepositoryEnv m_env;
-    VaultRepositoryParts m_parts;
+    ServerVaultEnv m_env;
+    LooseServerVaultParts m_parts;
     VaultDecryptor *m_decryptor = nullptr;
     ServerVaultSync *m_store = nullptr;
 
@@ -30,7 +30,7 @@ class TestServerVaultSync : public QObject
     {
         m_parts = m_env.newParts();
         m_decryptor = m_parts.decryptor.get();
-        m_store = m_parts.store.get();
+        m_store = m_parts.sync.get();
     }
 
 private Q_SLOTS:
@@ -50,7 +50,7 @@ private Q_SLOTS:
     // decryptor keeps give the writes what other clients stored in the items.
     void theAnswerIsKeptAsReceivedAndReadOnce()
     {
-        const QByteArray answer = VaultRepositoryEnv::fixture("../item_keys/sync_item_keys.json");
+        const QByteArray answer = ServerVaultEnv::fixture("../item_keys/sync_item_keys.json");
         m_env.server->setSyncAnswer(answer);
         const SyncResult synced = await(m_store->sync());
         QVERIFY(!synced.isOffline);
@@ -89,7 +89,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, copy);
         const SyncResult online = await(m_store->sync());
-        await(m_env.cache->saveRawSync(m_env.cache->owner(), QString::fromUtf8(VaultRepositoryEnv::fixture(copy))));
+        await(m_env.cache->saveRawSync(m_env.cache->owner(), QString::fromUtf8(ServerVaultEnv::fixture(copy))));
         m_env.server->goDown();
         newStore();
         const SyncResult offline = await(m_store->sync());
@@ -106,7 +106,7 @@ private Q_SLOTS:
     void theQueueIsSettledAroundTheFetch()
     {
         await(m_store->sync());
-        const QJsonObject listed = VaultRepositoryEnv::fixtureObject("sync_camel.json")["ciphers"][1].toObject();
+        const QJsonObject listed = ServerVaultEnv::fixtureObject("sync_camel.json")["ciphers"][1].toObject();
         await(m_env.cache->enqueueWrite(m_env.cache->owner(), listed["id"].toString(),
                                         QByteArray(R"({"type":1,"name":"2.updated"})")));
         await(m_env.cache->enqueueWrite(

@@ -3,7 +3,7 @@
 #include "features/server_vault/data/cipher_write_extras.h"
 #include "features/server_vault/data/vault_decryptor.h"
 #include "support/await_task.h"
-#include "support/vault_repository_env.h"
+#include "support/server_vault_env.h"
 #include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
@@ -55,7 +55,7 @@ class TestVaultDecryptor : public QObject
     Q_OBJECT
 
     QTemporaryDir m_home;
-    VaultRepositoryEnv m_env;
+    ServerVaultEnv m_env;
     std::unique_ptr<VaultDecryptor> m_decryptor;
     Answer m_answer;
 
@@ -68,7 +68,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(m_env.start(m_home.filePath(QTest::currentTestFunction() + QString(QTest::currentDataTag()))));
-        m_answer = answerOf(VaultRepositoryEnv::fixtureObject("sync_camel.json"));
+        m_answer = answerOf(ServerVaultEnv::fixtureObject("sync_camel.json"));
         await(m_env.crypto->unlockVault(*m_answer.response.profile.key));
         QList<OrganizationKeyInput> organizations;
         for (const OrgMembershipRaw &membership : std::as_const(m_answer.response.profile.organizations))
@@ -169,7 +169,7 @@ private Q_SLOTS:
         shellsOf(m_answer);
         const quint64 generation = m_decryptor->rawGeneration();
         const QString kept = m_answer.response.ciphers.first().id;
-        QJsonObject changed = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        QJsonObject changed = ServerVaultEnv::fixtureObject("sync_camel.json");
         QJsonArray ciphers = changed["ciphers"].toArray();
         ciphers.removeFirst();
         changed["ciphers"] = ciphers;

@@ -5,7 +5,7 @@
 #include "features/server_vault/data/server_vault_sync.h"
 #include "support/await_task.h"
 #include "support/json_look.h"
-#include "support/vault_repository_env.h"
+#include "support/server_vault_env.h"
 #include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
@@ -17,7 +17,7 @@ namespace {
 
 QJsonArray itemKeysCiphers()
 {
-    return VaultRepositoryEnv::fixtureObject("../item_keys/sync_item_keys.json")["ciphers"].toArray();
+    return ServerVaultEnv::fixtureObject("../item_keys/sync_item_keys.json")["ciphers"].toArray();
 }
 
 } // namespace
@@ -27,8 +27,8 @@ class TestVaultItemWriter : public QObject
     Q_OBJECT
 
     QTemporaryDir m_home;
-    VaultRepositoryEnv m_env;
-    VaultRepositoryParts m_parts;
+    ServerVaultEnv m_env;
+    LooseServerVaultParts m_parts;
     VaultDecryptor *m_decryptor = nullptr;
     VaultItemWriter *m_writer = nullptr;
 
@@ -42,11 +42,11 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(m_env.start(m_home.filePath(QTest::currentTestFunction() + QString(QTest::currentDataTag()))));
-        m_env.server->setSyncAnswer(VaultRepositoryEnv::fixture("../item_keys/sync_item_keys.json"));
+        m_env.server->setSyncAnswer(ServerVaultEnv::fixture("../item_keys/sync_item_keys.json"));
         m_parts = m_env.newParts();
         m_decryptor = m_parts.decryptor.get();
         m_writer = m_parts.writer.get();
-        await(m_parts.store->sync());
+        await(m_parts.sync->sync());
     }
 
     void cleanup()

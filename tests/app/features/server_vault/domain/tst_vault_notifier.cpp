@@ -6,14 +6,14 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_clock.h"
-#include "support/fake_vault_repository.h"
+#include "support/fake_server_vault.h"
 #include "support/held_worker_runner.h"
 #include "support/in_memory_keychain.h"
 #include "support/seeded_vault_notifier.h"
@@ -47,7 +47,7 @@ class TestVaultNotifier : public QObject
 {
     Q_OBJECT
 
-    std::shared_ptr<FakeVaultRepository> repo;
+    std::shared_ptr<FakeServerVault> repo;
     std::shared_ptr<FakeClock> clock;
     std::shared_ptr<FakeClipboard> clipboard;
     std::unique_ptr<ProviderContainer> container;
@@ -70,12 +70,12 @@ class TestVaultNotifier : public QObject
 
     void init(std::optional<VaultStateLoaded> start)
     {
-        repo = std::make_shared<FakeVaultRepository>();
+        repo = std::make_shared<FakeServerVault>();
         repo->holdDecrypt = true;
         clock = std::make_shared<FakeClock>();
         clipboard = std::make_shared<FakeClipboard>();
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            vaultRepositoryProvider.overrideWithValue(repo),
+            serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repo)),
             clockProvider.overrideWithValue(clock),
             clipboardProvider.overrideWithValue(clipboard),
             seededVaultNotifier(start),
@@ -171,7 +171,7 @@ private Q_SLOTS:
         const std::shared_ptr<DbCryptoService> dbCrypto = awaitTask(buildDbCryptoService(*storage));
         auto workers = std::make_shared<HeldWorkerRunner>();
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            vaultRepositoryProvider.overrideWithValue(repo), clockProvider.overrideWithValue(clock),
+            serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repo)), clockProvider.overrideWithValue(clock),
             clipboardProvider.overrideWithValue(clipboard), workerRunnerProvider.overrideWithValue(workers),
             secureStorageProvider.overrideWithValue(storage), dbCryptoServiceProvider.overrideWithValue(dbCrypto),
             vaultCacheServiceProvider.overrideWithValue(std::make_shared<VaultCacheService>(*dbCrypto))});

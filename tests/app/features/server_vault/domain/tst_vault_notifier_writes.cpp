@@ -5,13 +5,14 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/held_worker_runner.h"
 #include "support/in_memory_keychain.h"
+#include "support/stub_server_vault.h"
 #include "support/vault_items.h"
 #include "test_main/olvarin_test.h"
 
@@ -40,8 +41,8 @@ VaultItem item(const QString &id)
     return i;
 }
 
-// A repository that records its calls, holds the writes until released, and fails on request.
-class ScriptedRepository : public VaultRepository
+// A server vault that records its calls, holds the writes until released, and fails on request.
+class ScriptedServerVault : public StubServerVault
 {
 public:
     QStringList calls;     // operation name, then its main argument
@@ -145,7 +146,7 @@ class TestVaultNotifierWrites : public QObject
     const QString b = QStringLiteral("B");
     const QString f = QStringLiteral("F");
     const std::optional<QString> selectB = QStringLiteral("B");
-    std::shared_ptr<ScriptedRepository> repo;
+    std::shared_ptr<ScriptedServerVault> repo;
     std::shared_ptr<VaultCacheService> cache;
     std::shared_ptr<FakeClock> clock;
     // Holds the jobs of a big vault until the test runs them; a small one needs none.
@@ -240,7 +241,7 @@ private Q_SLOTS:
                                                               std::make_shared<InMemoryKeychain>());
         std::shared_ptr<DbCryptoService> dbCrypto = awaitTask(buildDbCryptoService(*storage));
         cache = std::make_shared<VaultCacheService>(*dbCrypto);
-        repo = std::make_shared<ScriptedRepository>();
+        repo = std::make_shared<ScriptedServerVault>();
         clock = std::make_shared<FakeClock>();
         workers = std::make_shared<HeldWorkerRunner>();
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
@@ -249,7 +250,7 @@ private Q_SLOTS:
             secureStorageProvider.overrideWithValue(storage),
             dbCryptoServiceProvider.overrideWithValue(dbCrypto),
             vaultCacheServiceProvider.overrideWithValue(cache),
-            vaultRepositoryProvider.overrideWithValue(repo),
+            serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repo)),
             vaultStoreProvider.overrideWith(makeServerVaultStore),
         });
     }

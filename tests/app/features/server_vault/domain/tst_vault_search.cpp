@@ -1,11 +1,11 @@
 #include "features/server_vault/domain/vault_notifier.h"
 #include "features/vault/domain/vault_store.h"
 
-#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "features/vault/presentation/list/item_list_model.h"
 #include "support/await_task.h"
-#include "support/fake_vault_repository.h"
+#include "support/fake_server_vault.h"
 #include "support/held_worker_runner.h"
 #include "support/seeded_vault_notifier.h"
 #include "test_main/olvarin_test.h"
@@ -69,7 +69,7 @@ class TestVaultSearch : public QObject
 {
     Q_OBJECT
 
-    std::shared_ptr<FakeVaultRepository> repo;
+    std::shared_ptr<FakeServerVault> repo;
     std::shared_ptr<HeldWorkerRunner> workers;
     std::unique_ptr<ProviderContainer> container;
 
@@ -79,10 +79,10 @@ class TestVaultSearch : public QObject
 private Q_SLOTS:
     void init()
     {
-        repo = std::make_shared<FakeVaultRepository>();
+        repo = std::make_shared<FakeServerVault>();
         workers = std::make_shared<HeldWorkerRunner>();
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            vaultRepositoryProvider.overrideWithValue(repo),
+            serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repo)),
             workerRunnerProvider.overrideWithValue(workers),
             seededVaultNotifier(
                 VaultStateLoaded(manyShells(), someFolders(), {}, false, 0, nullptr).withFullItem(searchedItem())),

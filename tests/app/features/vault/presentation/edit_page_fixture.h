@@ -4,7 +4,7 @@
 #include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "features/server_vault/domain/vault_notifier.h"
 #include "features/vault/presentation/edit/edit_field.h"
@@ -13,7 +13,7 @@
 #include "support/fake_clipboard.h"
 #include "support/fake_clock.h"
 #include "support/seeded_vault_notifier.h"
-#include "support/fake_vault_repository.h"
+#include "support/fake_server_vault.h"
 #include "support/fake_vault_store.h"
 #include "support/feature_wiring.h"
 
@@ -44,7 +44,7 @@ struct EditPageFixture
 {
     std::shared_ptr<FakeVaultStore> store;
     QTemporaryDir dataHome;
-    std::shared_ptr<FakeVaultRepository> repo = std::make_shared<FakeVaultRepository>();
+    std::shared_ptr<FakeServerVault> repo = std::make_shared<FakeServerVault>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 5), QTime(15, 30)));
     std::shared_ptr<DbCryptoService> dbCrypto = std::make_shared<DbCryptoService>();
     std::unique_ptr<ProviderContainer> container;
@@ -60,7 +60,7 @@ struct EditPageFixture
             seed = VaultStateLoaded({}, *loadedFolders, {}, false, 0, nullptr);
         auto crypto = dbCrypto;
         overrides.insert(overrides.begin(), {
-                                                vaultRepositoryProvider.overrideWithValue(repo),
+                                                serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repo)),
                                                 clockProvider.overrideWithValue(clock),
                                                 clipboardProvider.overrideWithValue(std::make_shared<FakeClipboard>()),
                                                 vaultCacheServiceProvider.overrideWith([crypto](Ref &) {

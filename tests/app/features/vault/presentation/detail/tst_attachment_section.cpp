@@ -1,8 +1,8 @@
 #include "core/crypto/attachment_crypto.h"
 #include "core/widgets/localization_scope.h"
 #include "core/widgets/snack_bar.h"
-#include "features/server_vault/data/server_vault_repository.h"
-#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/data/server_vault.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "features/server_vault/domain/vault_notifier.h"
 #include "features/vault/domain/attachment_files.h"
@@ -13,7 +13,7 @@
 #include "support/fake_file_opener.h"
 #include "support/fake_vault_server.h"
 #include "support/sent_records_check.h"
-#include "support/vault_repository_env.h"
+#include "support/server_vault_env.h"
 #include "test_main/olvarin_test.h"
 
 #include <QDialog>
@@ -57,7 +57,7 @@ class TestAttachmentSection : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    VaultRepositoryEnv m_env;
+    ServerVaultEnv m_env;
     std::shared_ptr<FakeFileOpener> m_opener;
     std::shared_ptr<ScriptedPicker> m_picker;
     std::unique_ptr<ProviderContainer> m_container;
@@ -77,12 +77,12 @@ class TestAttachmentSection : public QObject
         return i;
     }
 
-    // Uploads `file` through the repository and gives the attachment as a sync would list it.
+    // Uploads `file` through the server vault's writer and gives the attachment as a sync would list it.
     AttachmentItem stored(const QByteArray &file, const QString &listedName)
     {
         const QStringList before = m_env.server->attachments().keys();
-        auto repository = m_env.newRepository();
-        awaitTask(repository->uploadAttachment(kItem, file, QStringLiteral("upload.bin")));
+        auto vault = m_env.newServerVault();
+        awaitTask(vault->writer().uploadAttachment(kItem, file, QStringLiteral("upload.bin")));
         QString id;
         for (const QString &key : m_env.server->attachments().keys())
             id = before.contains(key) ? id : key;
@@ -116,11 +116,11 @@ private Q_SLOTS:
         QVERIFY(m_env.start(m_dir.path()));
         m_opener = std::make_shared<FakeFileOpener>();
         m_picker = std::make_shared<ScriptedPicker>();
-        std::shared_ptr<VaultRepository> repository = m_env.newRepository();
+        std::shared_ptr<ServerVault> vault = m_env.newServerVault();
         // The sync unlocks the user key that the uploads encrypt under.
-        awaitTask(repository->sync());
+        awaitTask(vault->serverSync().sync());
         m_container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            vaultRepositoryProvider.overrideWithValue(repository),
+            serverVaultPartsProvider.overrideWithValue(sharedPartsOf(vault)),
             secureStorageProvider.overrideWithValue(m_env.storage),
             vaultCacheServiceProvider.overrideWithValue(borrowed(*m_env.cache)),
             vaultCryptoServiceProvider.overrideWithValue(borrowed(*m_env.crypto)),
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(parts.size(), 2);
         QVERIFY(!parts[1].data.contains("PDF"));
 
-        const QJsonObject keys = VaultRepositoryEnv::fixtureObject(QStringLiteral("keys.json"));
+        const QJsonObject keys = ServerVaultEnv::fixtureObject(QStringLiteral("keys.json"));
         const QJsonObject input{
             {"userKey", keys["userKey"]},
             {"orgKeys", QJsonObject()},

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors.h"
-#include "support/stub_vault_repository.h"
+#include "support/stub_server_vault.h"
 
 #include <QHash>
 #include <QTimer>
@@ -10,9 +10,9 @@
 
 #include <optional>
 
-// The vault repository of the notifier, page and editor tests: it records the writes, fails
+// The server vault of the notifier, page and editor tests: it records the writes, fails
 // them on request, and holds a sync or a single decryption until the test releases it.
-class FakeVaultRepository : public StubVaultRepository
+class FakeServerVault : public StubServerVault
 {
 public:
     // sync() answers `result`; with holdSync it first waits until releaseSync.

@@ -4,9 +4,9 @@
 
 #include "core/crypto/vault_crypto_service.h"
 #include "core/errors.h"
-#include "features/server_vault/data/server_vault_repository.h"
+#include "features/server_vault/data/server_vault.h"
 #include "support/await_task.h"
-#include "support/vault_repository_env.h"
+#include "support/server_vault_env.h"
 #include "test_main/olvarin_test.h"
 
 #include <QFile>
@@ -186,23 +186,23 @@ std::optional<QJsonArray> checkWithPython(const QList<TestHttpRequest> &puts)
 
 } // namespace
 
-class TestVaultRepositoryItemKeys : public QObject
+class TestServerVaultItemKeys : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_home;
-    VaultRepositoryEnv m_env;
-    std::unique_ptr<ServerVaultRepository> m_repo;
+    ServerVaultEnv m_env;
+    std::unique_ptr<ServerVault> m_vault;
 
-    void newRepository() { m_repo = m_env.newRepository(); }
+    void newServerVault() { m_vault = m_env.newServerVault(); }
 
     // Edits one value of every fixture item and saves it.
     void editEveryItem()
     {
         for (const QJsonObject &e : expectedItems()) {
-            const std::optional<VaultItem> item = await(m_repo->decryptFull(e["id"].toString()));
+            const std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(e["id"].toString()));
             QVERIFY(item);
-            await(m_repo->saveItem(editedAsTheEditorSavesIt(*item, e["edit"].toObject())));
+            await(m_vault->writer().saveItem(editedAsTheEditorSavesIt(*item, e["edit"].toObject())));
         }
     }
 
@@ -222,12 +222,12 @@ private Q_SLOTS:
         QVERIFY(m_env.start(m_home.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())
                                             + QTest::currentTestFunction() + QTest::currentDataTag())));
         m_env.server->setSyncAnswer(readFile("sync_item_keys.json"));
-        newRepository();
+        newServerVault();
     }
 
     void cleanup()
     {
-        m_repo.reset();
+        m_vault.reset();
         m_env.stop();
     }
 
@@ -242,7 +242,7 @@ private Q_SLOTS:
     void everyValueDecryptsOnEveryPath()
     {
         QFETCH(bool, background);
-        const SyncResult synced = await(m_repo->sync());
+        const SyncResult synced = await(m_vault->serverSync().sync());
         const QList<QJsonObject> expected = expectedItems();
         QCOMPARE(synced.shells.size(), expected.size());
         QHash<QString, VaultItem> items;
@@ -250,13 +250,14 @@ private Q_SLOTS:
             QStringList ids;
             for (const VaultItemShell &shell : synced.shells)
                 ids.append(shell.id);
-            await(m_repo->backgroundDecryptBatch(
+            await(m_vault->decryptor().backgroundDecryptBatch(
                 ids, [&items](const QString &id, const std::shared_ptr<const VaultItem> &item) {
                     items.insert(id, *item);
                 }));
         } else {
             for (const QJsonObject &e : expected)
-                items.insert(e["id"].toString(), await(m_repo->decryptFull(e["id"].toString())).value_or(VaultItem{}));
+                items.insert(e["id"].toString(),
+                             await(m_vault->decryptor().decryptFull(e["id"].toString())).value_or(VaultItem{}));
         }
         for (qsizetype i = 0; i < expected.size(); ++i) {
             const QJsonObject &e = expected.at(i);
@@ -283,17 +284,17 @@ private Q_SLOTS:
         ciphers[0] = first;
         answer["ciphers"] = ciphers;
         m_env.server->setSyncAnswer(QJsonDocument(answer).toJson());
-        const SyncResult synced = await(m_repo->sync());
+        const SyncResult synced = await(m_vault->serverSync().sync());
         QCOMPARE(synced.shells.first().name, QStringLiteral("(unknown)"));
-        const std::optional<VaultItem> item = await(m_repo->decryptFull(first["id"].toString()));
+        const std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(first["id"].toString()));
         QVERIFY(item);
         QCOMPARE(item->name, QStringLiteral("(unknown)"));
         QCOMPARE(item->login->password, std::nullopt);
         QStringList ids{first["id"].toString()};
         std::optional<VaultItem> background;
-        newRepository();
-        await(m_repo->sync());
-        await(m_repo->backgroundDecryptBatch(
+        newServerVault();
+        await(m_vault->serverSync().sync());
+        await(m_vault->decryptor().backgroundDecryptBatch(
             ids, [&background](const QString &, const std::shared_ptr<const VaultItem> &i) { background = *i; }));
         QVERIFY(background);
         QCOMPARE(background->name, QStringLiteral("(unknown)"));
@@ -301,7 +302,7 @@ private Q_SLOTS:
         // Saving it would write values no other client could read under the item's key.
         QString failure;
         try {
-            await(m_repo->saveItem(*item));
+            await(m_vault->writer().saveItem(*item));
         } catch (const CodedException &e) {
             failure = e.code();
         }
@@ -312,7 +313,7 @@ private Q_SLOTS:
     // Editing one value sends back everything else as the server holds it, checked by the script.
     void editSendsBackWhatItDidNotChange()
     {
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         m_env.server->clearRequests();
         editEveryItem();
         expectFaithfulRecords();
@@ -321,17 +322,17 @@ private Q_SLOTS:
     // The same edits made offline are queued and reach the server unchanged once it is back.
     void offlineEditSendsTheSameRecord()
     {
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         m_env.server->goDown();
         QTest::qWait(150);
-        newRepository();
-        QVERIFY(await(m_repo->sync()).isOffline);
+        newServerVault();
+        QVERIFY(await(m_vault->serverSync().sync()).isOffline);
         editEveryItem();
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), int(expectedItems().size()));
 
         QVERIFY(m_env.server->restart());
         m_env.server->clearRequests();
-        QVERIFY(!await(m_repo->sync()).isOffline);
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         expectFaithfulRecords();
     }
@@ -340,10 +341,10 @@ private Q_SLOTS:
     // item's next reading finds them.
     void attachmentOfAnItemWithItsOwnKey()
     {
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         const QJsonObject e = expectedItems().first();
         const QString id = e["id"].toString();
-        await(m_repo->uploadAttachment(id, "file body", "added.txt"));
+        await(m_vault->writer().uploadAttachment(id, "file body", "added.txt"));
         const FakeAttachment sent = m_env.server->attachments().begin().value();
         const std::optional<SecureBytes> itemKey = SecureBytes::fromByteArray(
             QByteArray::fromBase64(e["itemKey"].toString().toLatin1()));
@@ -354,5 +355,5 @@ private Q_SLOTS:
     }
 };
 
-OLVARIN_TEST_GUILESS(TestVaultRepositoryItemKeys)
-#include "tst_vault_repository_item_keys.moc"
+OLVARIN_TEST_GUILESS(TestServerVaultItemKeys)
+#include "tst_server_vault_item_keys.moc"

@@ -1,11 +1,11 @@
-#include "support/vault_repository_env.h"
+#include "support/server_vault_env.h"
 
 #include "support/offline_services.h"
 
 #include "features/server_vault/data/vault_api_client.h"
 #include "features/server_vault/data/vault_decryptor.h"
 #include "features/server_vault/data/vault_item_writer.h"
-#include "features/server_vault/data/server_vault_repository.h"
+#include "features/server_vault/data/server_vault.h"
 #include "features/server_vault/data/server_vault_sync.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QJsonDocument>
 
-QByteArray VaultRepositoryEnv::fixture(const QString &name)
+QByteArray ServerVaultEnv::fixture(const QString &name)
 {
     QFile file(QStringLiteral(OLVARIN_TEST_DATA_DIR "/sync/") + name);
     if (!file.open(QIODevice::ReadOnly))
@@ -21,12 +21,12 @@ QByteArray VaultRepositoryEnv::fixture(const QString &name)
     return file.readAll();
 }
 
-QJsonObject VaultRepositoryEnv::fixtureObject(const QString &name)
+QJsonObject ServerVaultEnv::fixtureObject(const QString &name)
 {
     return QJsonDocument::fromJson(fixture(name)).object();
 }
 
-bool VaultRepositoryEnv::start(const QString &dataDir)
+bool ServerVaultEnv::start(const QString &dataDir)
 {
     qputenv("XDG_DATA_HOME", dataDir.toUtf8());
     server = std::make_unique<FakeVaultServer>();
@@ -47,41 +47,40 @@ bool VaultRepositoryEnv::start(const QString &dataDir)
     return true;
 }
 
-std::unique_ptr<ServerVaultRepository> VaultRepositoryEnv::newRepository(const QString &serverAddress) const
+std::unique_ptr<ServerVault> ServerVaultEnv::newServerVault(const QString &serverAddress) const
 {
     const ServerConfig config(serverAddress.isEmpty() ? server->baseUrl() : serverAddress, std::nullopt);
-    return std::make_unique<ServerVaultRepository>([config] { return config; }, *storage, *crypto, *cache, *workers,
-                                                   *workers);
+    return std::make_unique<ServerVault>([config] { return config; }, *storage, *crypto, *cache, *workers, *workers);
 }
 
-VaultRepositoryParts::VaultRepositoryParts() = default;
-VaultRepositoryParts::VaultRepositoryParts(VaultRepositoryParts &&) noexcept = default;
-VaultRepositoryParts &VaultRepositoryParts::operator=(VaultRepositoryParts &&) noexcept = default;
+LooseServerVaultParts::LooseServerVaultParts() = default;
+LooseServerVaultParts::LooseServerVaultParts(LooseServerVaultParts &&) noexcept = default;
+LooseServerVaultParts &LooseServerVaultParts::operator=(LooseServerVaultParts &&) noexcept = default;
 
-VaultRepositoryParts::~VaultRepositoryParts()
+LooseServerVaultParts::~LooseServerVaultParts()
 {
     // Each part holds the ones made before it.
     writer.reset();
-    store.reset();
+    sync.reset();
     decryptor.reset();
     api.reset();
 }
 
-VaultRepositoryParts VaultRepositoryEnv::newParts() const
+LooseServerVaultParts ServerVaultEnv::newParts() const
 {
     const ServerConfig config(server->baseUrl(), std::nullopt);
-    VaultRepositoryParts parts;
+    LooseServerVaultParts parts;
     parts.api = std::make_unique<VaultApiClient>([config] { return config; }, *storage, *cache);
     parts.delivery = std::make_unique<OutboxDelivery>(*parts.api, *cache);
     parts.decryptor = std::make_unique<VaultDecryptor>(*crypto, *workers, *workers);
-    parts.store = std::make_unique<ServerVaultSync>(*parts.api, *storage, *crypto, *cache, *workers, *parts.decryptor,
-                                                    *parts.delivery);
+    parts.sync = std::make_unique<ServerVaultSync>(*parts.api, *storage, *crypto, *cache, *workers, *parts.decryptor,
+                                                   *parts.delivery);
     parts.writer = std::make_unique<VaultItemWriter>(*parts.api, *crypto, *cache, *workers, *parts.decryptor,
                                                      *parts.delivery);
     return parts;
 }
 
-void VaultRepositoryEnv::stop()
+void ServerVaultEnv::stop()
 {
     cache.reset();
     server.reset();

@@ -4,7 +4,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/server_vault/data/server_vault_repository.h"
+#include "features/server_vault/data/server_vault.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/fake_vault_server.h"
@@ -12,7 +12,7 @@
 #include "support/held_worker_runner.h"
 #include "support/in_memory_keychain.h"
 #include "support/offline_services.h"
-#include "support/vault_repository_env.h"
+#include "support/server_vault_env.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -122,22 +122,22 @@ int httpStatusOf(QCoro::Task<SyncResult> &&task)
 
 } // namespace
 
-class TestVaultRepository : public QObject
+class TestServerVault : public QObject
 {
     Q_OBJECT
 private:
     QTemporaryDir m_home;
-    VaultRepositoryEnv m_env;
-    std::unique_ptr<ServerVaultRepository> m_repo;
+    ServerVaultEnv m_env;
+    std::unique_ptr<ServerVault> m_vault;
     std::optional<ServerConfig> m_config;
 
-    void newRepository()
+    void newServerVault()
     {
-        m_repo = std::make_unique<ServerVaultRepository>([this] { return m_config; }, *m_env.storage, *m_env.crypto,
-                                                         *m_env.cache, *m_env.workers, *m_env.workers);
+        m_vault = std::make_unique<ServerVault>([this] { return m_config; }, *m_env.storage, *m_env.crypto,
+                                                *m_env.cache, *m_env.workers, *m_env.workers);
     }
 
-    QCoro::Task<SyncResult> sync() { return m_repo->sync(); }
+    QCoro::Task<SyncResult> sync() { return m_vault->serverSync().sync(); }
 
     QMap<QString, VaultItem> decryptInBackground(const QList<VaultItemShell> &shells)
     {
@@ -145,10 +145,11 @@ private:
         for (const VaultItemShell &s : shells)
             ids << s.id;
         QMap<QString, VaultItem> items;
-        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &item) {
-            QVERIFY(!items.contains(id));
-            items.insert(id, *item);
-        }));
+        await(m_vault->decryptor().backgroundDecryptBatch(
+            ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &item) {
+                QVERIFY(!items.contains(id));
+                items.insert(id, *item);
+            }));
         return items;
     }
 
@@ -161,7 +162,7 @@ private:
     // second no longer listed. Gives the changed item.
     QJsonObject serveFirstChangedSecondDropped()
     {
-        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        QJsonObject answer = ServerVaultEnv::fixtureObject("sync_camel.json");
         QJsonArray ciphers = answer["ciphers"].toArray();
         QJsonObject changed = ciphers.at(0).toObject();
         changed["revisionDate"] = "2025-01-01T00:00:00Z";
@@ -188,12 +189,12 @@ private Q_SLOTS:
                                             + QTest::currentTestFunction() + QTest::currentDataTag())));
         // Trailing slashes on the configured URL must not double the path's slash.
         m_config = ServerConfig(m_env.server->baseUrl() + "//", std::nullopt);
-        newRepository();
+        newServerVault();
     }
 
     void cleanup()
     {
-        m_repo.reset();
+        m_vault.reset();
         m_env.stop();
     }
 
@@ -211,8 +212,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, answer);
         QFETCH(bool, workerPath);
-        m_env.server->setSyncAnswer(VaultRepositoryEnv::fixture(answer));
-        const QJsonObject expected = VaultRepositoryEnv::fixtureObject("expected.json");
+        m_env.server->setSyncAnswer(ServerVaultEnv::fixture(answer));
+        const QJsonObject expected = ServerVaultEnv::fixtureObject("expected.json");
 
         const SyncResult result = await(sync());
         QVERIFY(!result.isOffline);
@@ -235,7 +236,7 @@ private Q_SLOTS:
             decrypted = decryptInBackground(result.shells);
         } else {
             for (const VaultItemShell &s : result.shells)
-                decrypted.insert(s.id, *await(m_repo->decryptFull(s.id)));
+                decrypted.insert(s.id, *await(m_vault->decryptor().decryptFull(s.id)));
         }
         QCOMPARE(decrypted.size(), items.size());
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -258,7 +259,7 @@ private Q_SLOTS:
     void undecryptableValuesGetPlaceholders()
     {
         QFETCH(bool, workerPath);
-        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        QJsonObject answer = ServerVaultEnv::fixtureObject("sync_camel.json");
         QJsonArray ciphers = answer["ciphers"].toArray();
         auto brokenMac = [](QString cs) { return cs.left(cs.lastIndexOf('|') + 1) + QString(44, 'A'); };
         QJsonObject renamed = ciphers[0].toObject();
@@ -291,8 +292,8 @@ private Q_SLOTS:
             first = items.value(renamed["id"].toString());
             tenth = items.value(withAttachment["id"].toString());
         } else {
-            first = await(m_repo->decryptFull(renamed["id"].toString()));
-            tenth = await(m_repo->decryptFull(withAttachment["id"].toString()));
+            first = await(m_vault->decryptor().decryptFull(renamed["id"].toString()));
+            tenth = await(m_vault->decryptor().decryptFull(withAttachment["id"].toString()));
         }
         QCOMPARE(first->name, QStringLiteral("(unknown)"));
         QVERIFY(first->login.has_value());
@@ -317,7 +318,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         enqueue("c1", "2.x");
 
-        newRepository(); // a fresh process: nothing decrypted in memory
+        newServerVault(); // a fresh process: nothing decrypted in memory
         const SyncResult offline = await(sync());
         QVERIFY(offline.isOffline);
         // Why the server was out of reach goes with the copy, for the offline banner to tell.
@@ -332,7 +333,7 @@ private Q_SLOTS:
         QCOMPARE(offline.folders, online.folders);
         QCOMPARE(offline.collections, online.collections);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
-        QVERIFY(await(m_repo->decryptFull(online.shells.first().id)).has_value());
+        QVERIFY(await(m_vault->decryptor().decryptFull(online.shells.first().id)).has_value());
     }
 
     // Without an offline copy the user reads why the server was not reached, not that there is
@@ -369,9 +370,9 @@ private Q_SLOTS:
         QFETCH(bool, stallsMidway);
         QFETCH(QString, failure);
         m_config = ServerConfig(m_env.server->baseUrl(), std::nullopt, 3, 1);
-        newRepository();
-        m_repo->setSyncFirstByteFloorMs(firstByteFloorMs);
-        const QByteArray answer = VaultRepositoryEnv::fixture("sync_camel.json");
+        newServerVault();
+        m_vault->serverSync().setSyncFirstByteFloorMs(firstByteFloorMs);
+        const QByteArray answer = ServerVaultEnv::fixture("sync_camel.json");
         m_env.server->addRoute("GET", "/api/sync", [=](const TestHttpRequest &) {
             TestHttpResponse slow = TestHttpResponse::json(200, answer);
             slow.delayMs = silentMs;
@@ -476,7 +477,7 @@ private Q_SLOTS:
         enqueue("c1", "one");
         enqueue("c2", "two");
         // The process ends: its connections close and the file holds everything.
-        m_repo.reset();
+        m_vault.reset();
         m_env.cache.reset();
         const QString path = VaultCacheService::databasePath();
         const qint64 pageSize = sqlite("PRAGMA page_size").toLongLong();
@@ -495,7 +496,7 @@ private Q_SLOTS:
         file.close();
 
         m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
-        newRepository();
+        newServerVault();
         const SyncResult healed = await(sync());
         QVERIFY(!healed.isOffline);
         QCOMPARE(healed.shells, online.shells);
@@ -508,7 +509,7 @@ private Q_SLOTS:
         QVERIFY(await(sync()).notices.isEmpty());
         m_env.server->goDown();
         QTest::qWait(100);
-        newRepository();
+        newServerVault();
         QCOMPARE(await(sync()).shells, online.shells);
     }
 
@@ -518,7 +519,7 @@ private Q_SLOTS:
     void unreadableEarlierQueueIsToldAtTheFirstStartThatShows()
     {
         await(sync());
-        m_repo.reset();
+        m_vault.reset();
         m_env.cache.reset();
         sqlite("CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, cipher_id TEXT NOT NULL, "
                "action TEXT NOT NULL, payload_json TEXT NOT NULL, created_at TEXT NOT NULL, "
@@ -534,10 +535,10 @@ private Q_SLOTS:
         m_env.server->goDown();
         QTest::qWait(100);
         m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
-        newRepository();
+        newServerVault();
         QVERIFY_THROWS_EXCEPTION(std::exception, await(sync()));
         QVERIFY(m_env.server->restart());
-        newRepository();
+        newServerVault();
         QCOMPARE(await(sync()).notices, QStringList{QStringLiteral("sync_cache_writes_lost")});
         QVERIFY(await(sync()).notices.isEmpty());
     }
@@ -624,12 +625,12 @@ private Q_SLOTS:
         auto keychain = std::make_shared<HeldKeychain>();
         SecureStorageService storage(preferences, keychain);
         await(storage.saveTokens(QStringLiteral("access-0"), QStringLiteral("refresh-0")));
-        ServerVaultRepository repository([this] { return m_config; }, storage, *m_env.crypto, *m_env.cache,
-                                         *m_env.workers, *m_env.workers);
+        ServerVault vault([this] { return m_config; }, storage, *m_env.crypto, *m_env.cache, *m_env.workers,
+                          *m_env.workers);
         m_env.server->setValidAccessTokens({});
 
         keychain->hold();
-        QCoro::Task<SyncResult> syncing = repository.sync();
+        QCoro::Task<SyncResult> syncing = vault.serverSync().sync();
         QTRY_COMPARE_WITH_TIMEOUT(keychain->waitingWrites(), 2, 600000);
         QCoro::Task<> signingOut = storage.deleteTokens();
         keychain->release();
@@ -707,7 +708,7 @@ private Q_SLOTS:
 
     void profileKeyFallsBackToTheStoredOne()
     {
-        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        QJsonObject answer = ServerVaultEnv::fixtureObject("sync_camel.json");
         QJsonObject profile = answer["profile"].toObject();
         const QString key = profile["key"].toString();
         profile.remove("key");
@@ -738,7 +739,7 @@ private Q_SLOTS:
 
         // Same revision dates, but the first item's name now holds the second one's cipher string:
         // a name decrypted again would show, a name from the cache does not.
-        QJsonObject unchanged = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        QJsonObject unchanged = ServerVaultEnv::fixtureObject("sync_camel.json");
         QJsonArray ciphers = unchanged["ciphers"].toArray();
         QJsonObject renamedInPlace = ciphers.at(0).toObject();
         renamedInPlace["name"] = ciphers.at(1).toObject()["name"];
@@ -760,26 +761,28 @@ private Q_SLOTS:
         QCOMPARE(third.shells.size(), 119);
         QCOMPARE(third.shells.first().favorite, changed["favorite"].toBool());
         QCOMPARE(third.shells.first().revisionDate, QDateTime::fromString("2025-01-01T00:00:00Z", Qt::ISODate));
-        QCOMPARE(await(m_repo->decryptFull(first.shells.at(1).id)), std::nullopt); // no longer listed
-        QCOMPARE(await(m_repo->decryptFull(changed["id"].toString()))->favorite, changed["favorite"].toBool());
+        QCOMPARE(await(m_vault->decryptor().decryptFull(first.shells.at(1).id)), std::nullopt); // no longer listed
+        QCOMPARE(await(m_vault->decryptor().decryptFull(changed["id"].toString()))->favorite,
+                 changed["favorite"].toBool());
 
         QStringList ids{"not-listed", third.shells.at(0).id};
         int reported = 0;
-        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &) {
-            QCOMPARE(id, third.shells.at(0).id);
-            ++reported;
-        }));
+        await(m_vault->decryptor().backgroundDecryptBatch(
+            ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &) {
+                QCOMPARE(id, third.shells.at(0).id);
+                ++reported;
+            }));
         QCOMPARE(reported, 1);
     }
 
     // The answer is stored before its names are decrypted; a failed write fails the sync, and the
-    // repository keeps the last good answer: nothing of the failed one is taken in.
+    // server vault keeps the last good answer: nothing of the failed one is taken in.
     void failedCacheWriteFailsTheSyncAndKeepsTheLastAnswer()
     {
         const SyncResult first = await(sync());
         const QString dropped = first.shells.at(1).id;
         const QString renamed = first.shells.at(0).id;
-        const VaultItem before = *await(m_repo->decryptFull(renamed));
+        const VaultItem before = *await(m_vault->decryptor().decryptFull(renamed));
 
         const QJsonObject changed = serveFirstChangedSecondDropped();
         const std::optional<QString> cachedBefore = await(m_env.cache->loadRawSync(m_env.cache->owner()));
@@ -788,14 +791,14 @@ private Q_SLOTS:
         // SQLite's own words go to the log; the failure carries the cache's code.
         QCOMPARE(failureOf(sync()), QStringLiteral("cache_storage"));
         QCOMPARE(await(m_env.cache->loadRawSync(m_env.cache->owner())), cachedBefore);
-        QVERIFY(await(m_repo->decryptFull(dropped)).has_value());
-        QCOMPARE(await(m_repo->decryptFull(renamed))->favorite, before.favorite);
+        QVERIFY(await(m_vault->decryptor().decryptFull(dropped)).has_value());
+        QCOMPARE(await(m_vault->decryptor().decryptFull(renamed))->favorite, before.favorite);
 
         sqlite("DROP TRIGGER no_room");
         const SyncResult third = await(sync());
         QCOMPARE(third.shells.size(), 119);
-        QCOMPARE(await(m_repo->decryptFull(dropped)), std::nullopt);
-        QCOMPARE(await(m_repo->decryptFull(renamed))->favorite, changed["favorite"].toBool());
+        QCOMPARE(await(m_vault->decryptor().decryptFull(dropped)), std::nullopt);
+        QCOMPARE(await(m_vault->decryptor().decryptFull(renamed))->favorite, changed["favorite"].toBool());
     }
 
     // The background decryption takes the names and first addresses the list already read, but only
@@ -813,7 +816,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, renamed);
         QFETCH(QString, revisionDate);
-        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        QJsonObject answer = ServerVaultEnv::fixtureObject("sync_camel.json");
         QJsonArray ciphers = answer["ciphers"].toArray();
         // The first and a later login take each other's name and addresses.
         qsizetype other = 1;
@@ -842,10 +845,10 @@ private Q_SLOTS:
         const QMap<QString, VaultItem> background = decryptInBackground(synced.shells);
         QCOMPARE(background.size(), synced.shells.size());
 
-        newRepository();
+        newServerVault();
         await(sync());
         for (const QString &id : background.keys()) {
-            const std::optional<VaultItem> alone = await(m_repo->decryptFull(id));
+            const std::optional<VaultItem> alone = await(m_vault->decryptor().decryptFull(id));
             QVERIFY(alone);
             QCOMPARE(background.value(id), *alone);
         }
@@ -862,11 +865,12 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < 100; ++i)
             ids << synced.shells.at(i).id;
         QStringList order;
-        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &) {
-            order << id;
-            if (order.size() == ServerVaultRepository::kDecryptChunkSize)
-                QVERIFY(await(m_repo->decryptFull(ids.at(75))).has_value());
-        }));
+        await(m_vault->decryptor().backgroundDecryptBatch(
+            ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &) {
+                order << id;
+                if (order.size() == VaultDecryptor::kDecryptChunkSize)
+                    QVERIFY(await(m_vault->decryptor().decryptFull(ids.at(75))).has_value());
+            }));
         QStringList expected = ids.mid(0, 50);
         expected << ids.at(75) << ids.mid(50, 25) << ids.mid(76);
         QCOMPARE(order, expected);
@@ -878,7 +882,7 @@ private Q_SLOTS:
     void backgroundDecryptionHandsTheWorkersManyChunksAtATime()
     {
         // A thousand items: the fixture's, copied under ids of their own.
-        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        QJsonObject answer = ServerVaultEnv::fixtureObject("sync_camel.json");
         const QJsonArray fixture = answer["ciphers"].toArray();
         QJsonArray ciphers;
         for (int i = 0; i < 1000; ++i) {
@@ -892,14 +896,15 @@ private Q_SLOTS:
         QStringList ids;
         for (const VaultItemShell &shell : synced.shells)
             ids << shell.id;
-        QVERIFY(ids.size() >= 20 * ServerVaultRepository::kDecryptChunkSize);
+        QVERIFY(ids.size() >= 20 * VaultDecryptor::kDecryptChunkSize);
 
         QSet<QString> reported;
         const int runsBefore = m_env.workers->runs();
-        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &) {
-            QVERIFY(!reported.contains(id));
-            reported.insert(id);
-        }));
+        await(m_vault->decryptor().backgroundDecryptBatch(
+            ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &) {
+                QVERIFY(!reported.contains(id));
+                reported.insert(id);
+            }));
         const int handOvers = m_env.workers->runs() - runsBefore;
         QCOMPARE(reported.size(), ids.size());
         QVERIFY2(handOvers <= 2, qPrintable(QStringLiteral("%1 hand-overs to the workers").arg(handOvers)));
@@ -921,8 +926,8 @@ private Q_SLOTS:
         QFETCH(bool, earlierSync);
         QFETCH(int, lockedAtJob);
         HeldWorkerRunner answerWorkers;
-        m_repo = std::make_unique<ServerVaultRepository>([this] { return m_config; }, *m_env.storage, *m_env.crypto,
-                                                         *m_env.cache, *m_env.workers, answerWorkers);
+        m_vault = std::make_unique<ServerVault>([this] { return m_config; }, *m_env.storage, *m_env.crypto,
+                                                *m_env.cache, *m_env.workers, answerWorkers);
         const auto runJobs = [&](int jobs, const std::function<void()> &beforeLast) {
             for (int job = 0; job < jobs; ++job) {
                 QTRY_COMPARE_WITH_TIMEOUT(answerWorkers.heldCount(), 1, 60000);
@@ -936,18 +941,18 @@ private Q_SLOTS:
             auto first = sync();
             runJobs(2, nullptr);
             kept = await(std::move(first)).shells.at(0).id;
-            QVERIFY(await(m_repo->decryptFull(kept)).has_value());
+            QVERIFY(await(m_vault->decryptor().decryptFull(kept)).has_value());
             serveFirstChangedSecondDropped();
         }
         auto running = sync();
-        runJobs(lockedAtJob + 1, [this] { m_repo->clearDecrypted(); });
+        runJobs(lockedAtJob + 1, [this] { m_vault->decryptor().clearDecrypted(); });
         QVERIFY(!QTest::currentTestFailed());
         // Locked while the answer was read, the sync does not go on to the names.
         QCOMPARE(failureOf(std::move(running)), QStringLiteral("Vault locked"));
         QCOMPARE(answerWorkers.started(), (earlierSync ? 2 : 0) + lockedAtJob + 1);
-        const QJsonArray ciphers = VaultRepositoryEnv::fixtureObject("sync_camel.json")["ciphers"].toArray();
+        const QJsonArray ciphers = ServerVaultEnv::fixtureObject("sync_camel.json")["ciphers"].toArray();
         for (const QJsonValue &c : ciphers)
-            QCOMPARE(await(m_repo->decryptFull(c["id"].toString())), std::nullopt);
+            QCOMPARE(await(m_vault->decryptor().decryptFull(c["id"].toString())), std::nullopt);
     }
 
     // A lock or sign-out in the middle: the run stops at its next chunk, and nothing it decrypted
@@ -959,34 +964,35 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < 100; ++i)
             ids << synced.shells.at(i).id;
         int reported = 0;
-        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &, const std::shared_ptr<const VaultItem> &) {
-            if (++reported == ServerVaultRepository::kDecryptChunkSize)
-                m_repo->clearDecrypted();
-        }));
-        QCOMPARE(reported, ServerVaultRepository::kDecryptChunkSize);
+        await(m_vault->decryptor().backgroundDecryptBatch(
+            ids, [&](const QString &, const std::shared_ptr<const VaultItem> &) {
+                if (++reported == VaultDecryptor::kDecryptChunkSize)
+                    m_vault->decryptor().clearDecrypted();
+            }));
+        QCOMPARE(reported, VaultDecryptor::kDecryptChunkSize);
         for (const QString &id : std::as_const(ids))
-            QCOMPARE(await(m_repo->decryptFull(id)), std::nullopt);
+            QCOMPARE(await(m_vault->decryptor().decryptFull(id)), std::nullopt);
     }
 
-    // A session's repository dropped (sign-out, account switch) while its background run waits
+    // A session's server vault dropped (sign-out, account switch) while its background run waits
     // between chunks: the run ends without touching what is gone and reports nothing more.
-    void backgroundDecryptionEndsWithItsRepository()
+    void backgroundDecryptionEndsWithItsServerVault()
     {
         const SyncResult synced = await(sync());
         QStringList ids;
         for (qsizetype i = 0; i < 100; ++i)
             ids << synced.shells.at(i).id;
         int reported = 0;
-        QCoro::Task<void> running = m_repo->backgroundDecryptBatch(
+        QCoro::Task<void> running = m_vault->decryptor().backgroundDecryptBatch(
             ids, [&](const QString &, const std::shared_ptr<const VaultItem> &) {
-                // Queued before the run's own turn of the event loop: the repository goes first.
-                if (++reported == ServerVaultRepository::kDecryptChunkSize)
-                    QTimer::singleShot(0, this, [this] { m_repo.reset(); });
+                // Queued before the run's own turn of the event loop: the server vault goes first.
+                if (++reported == VaultDecryptor::kDecryptChunkSize)
+                    QTimer::singleShot(0, this, [this] { m_vault.reset(); });
             });
         await(std::move(running));
-        QCOMPARE(reported, ServerVaultRepository::kDecryptChunkSize);
+        QCOMPARE(reported, VaultDecryptor::kDecryptChunkSize);
     }
 };
 
-OLVARIN_TEST_GUILESS(TestVaultRepository)
-#include "tst_vault_repository.moc"
+OLVARIN_TEST_GUILESS(TestServerVault)
+#include "tst_server_vault.moc"

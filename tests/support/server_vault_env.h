@@ -19,35 +19,36 @@ class OutboxDelivery;
 class VaultApiClient;
 class VaultDecryptor;
 class VaultItemWriter;
-class ServerVaultRepository;
+class ServerVault;
 class ServerVaultSync;
 
-// A repository's task against the fake server, awaited with room for a loaded machine.
+// A server vault's task against the fake server, awaited with room for a loaded machine.
 template<typename T>
 T await(QCoro::Task<T> &&task)
 {
     return awaitTask(std::move(task));
 }
 
-// The parts of a repository over the same services, each to be tested on its own.
-struct VaultRepositoryParts
+// The parts of a server vault over the same services, without the owner around them, each to be
+// tested on its own.
+struct LooseServerVaultParts
 {
     std::unique_ptr<VaultApiClient> api;
     std::unique_ptr<OutboxDelivery> delivery;
     std::unique_ptr<VaultDecryptor> decryptor;
-    std::unique_ptr<ServerVaultSync> store;
+    std::unique_ptr<ServerVaultSync> sync;
     std::unique_ptr<VaultItemWriter> writer;
 
-    VaultRepositoryParts();
-    VaultRepositoryParts(VaultRepositoryParts &&) noexcept;
-    VaultRepositoryParts &operator=(VaultRepositoryParts &&) noexcept;
-    ~VaultRepositoryParts();
+    LooseServerVaultParts();
+    LooseServerVaultParts(LooseServerVaultParts &&) noexcept;
+    LooseServerVaultParts &operator=(LooseServerVaultParts &&) noexcept;
+    ~LooseServerVaultParts();
 };
 
-// What a vault repository works with in a test: the fake server answering the Python-made vault
+// What a server vault works with in a test: the fake server answering the Python-made vault
 // of tests/data/sync, a settings store holding the tokens "access-0" and "refresh-0", the sync
 // cache in a data directory of its own, and the crypto service holding the vault's master key.
-struct VaultRepositoryEnv
+struct ServerVaultEnv
 {
     std::unique_ptr<FakeVaultServer> server;
     std::shared_ptr<InMemoryKeychain> keychain;
@@ -61,11 +62,11 @@ struct VaultRepositoryEnv
     bool start(const QString &dataDir);
     void stop();
 
-    // A new repository over these services, with the fake server as its configured server.
+    // A new server vault over these services, with the fake server as its configured server.
     // `serverAddress`: another spelling of the fake server's address to configure instead.
-    std::unique_ptr<ServerVaultRepository> newRepository(const QString &serverAddress = QString()) const;
-    // Its parts, without the repository around them.
-    VaultRepositoryParts newParts() const;
+    std::unique_ptr<ServerVault> newServerVault(const QString &serverAddress = QString()) const;
+    // Its parts, without the owner around them.
+    LooseServerVaultParts newParts() const;
 
     // A file of tests/data/sync ("../item_keys/…" for the items of other clients).
     static QByteArray fixture(const QString &name);

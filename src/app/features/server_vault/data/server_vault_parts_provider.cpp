@@ -1,10 +1,10 @@
-#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
 
 #include "core/config/server_config_notifier.h"
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/server_vault/data/server_vault_repository.h"
+#include "features/server_vault/data/server_vault.h"
 #include "foundation/worker/worker_runner.h"
 
 #include <QPointer>
@@ -17,7 +17,7 @@ const Provider<WorkerRunner> syncAnswerWorkerProvider{
 
 } // namespace
 
-std::shared_ptr<VaultRepository> makeVaultRepository(Ref &ref)
+std::shared_ptr<ServerVaultParts> makeServerVaultParts(Ref &ref)
 {
     QPointer<ProviderContainer> container(&ref.container());
     // The configuration of the moment: a change of server applies to the next request.
@@ -26,7 +26,7 @@ std::shared_ptr<VaultRepository> makeVaultRepository(Ref &ref)
             return std::nullopt;
         return container->read(serverConfigProvider).valueOrNull();
     };
-    return std::make_shared<ServerVaultRepository>(
+    return sharedPartsOf(std::make_shared<ServerVault>(
         config, ref.read(secureStorageProvider), ref.read(vaultCryptoServiceProvider),
-        ref.read(vaultCacheServiceProvider), ref.read(workerRunnerProvider), ref.read(syncAnswerWorkerProvider));
+        ref.read(vaultCacheServiceProvider), ref.read(workerRunnerProvider), ref.read(syncAnswerWorkerProvider)));
 }

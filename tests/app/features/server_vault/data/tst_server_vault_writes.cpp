@@ -4,7 +4,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/server_vault/data/server_vault_repository.h"
+#include "features/server_vault/data/server_vault.h"
 #include "features/vault/domain/sync_notice.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
@@ -13,7 +13,7 @@
 #include "support/in_memory_keychain.h"
 #include "support/sent_records_check.h"
 #include "support/test_http_server.h"
-#include "support/vault_repository_env.h"
+#include "support/server_vault_env.h"
 #include "test_main/olvarin_test.h"
 
 #include <QFile>
@@ -29,7 +29,7 @@ namespace {
 
 QJsonObject keys()
 {
-    return VaultRepositoryEnv::fixtureObject("keys.json");
+    return ServerVaultEnv::fixtureObject("keys.json");
 }
 
 const QString kOrg = QStringLiteral("09d03b18-60ab-406b-94c6-a922fac1fb86");
@@ -99,15 +99,15 @@ VaultItem baseItem(CipherType type, const QString &name)
 
 } // namespace
 
-class TestVaultRepositoryWrites : public QObject
+class TestServerVaultWrites : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_home;
-    VaultRepositoryEnv m_env;
-    std::unique_ptr<ServerVaultRepository> m_repo;
+    ServerVaultEnv m_env;
+    std::unique_ptr<ServerVault> m_vault;
 
-    void newRepository() { m_repo = m_env.newRepository(); }
+    void newServerVault() { m_vault = m_env.newServerVault(); }
 
     QString sqlite(const QString &sql, const QString &path)
     {
@@ -131,12 +131,12 @@ class TestVaultRepositoryWrites : public QObject
         QTest::qWait(150);
     }
 
-    // What an offline start shows: a new repository reading the cached answer.
+    // What an offline start shows: a new server vault reading the cached answer.
     SyncResult offlineStart()
     {
         serverDown();
-        newRepository();
-        const SyncResult result = await(m_repo->sync());
+        newServerVault();
+        const SyncResult result = await(m_vault->serverSync().sync());
         if (!result.isOffline)
             qFatal("expected an offline start");
         return result;
@@ -145,34 +145,34 @@ class TestVaultRepositoryWrites : public QObject
     QCoro::Task<void> run(QString op)
     {
         if (op == "softDelete")
-            return m_repo->softDeleteItem(kActiveItem);
+            return m_vault->writer().softDeleteItem(kActiveItem);
         if (op == "restore")
-            return m_repo->restoreItem(kTrashedItem);
+            return m_vault->writer().restoreItem(kTrashedItem);
         if (op == "permanentDelete")
-            return m_repo->permanentDeleteItem(kActiveItem);
+            return m_vault->writer().permanentDeleteItem(kActiveItem);
         if (op == "bulkSoftDelete")
-            return m_repo->bulkSoftDelete(kThree);
+            return m_vault->writer().bulkSoftDelete(kThree);
         if (op == "bulkPermanentDelete")
-            return m_repo->bulkPermanentDelete(kThree);
+            return m_vault->writer().bulkPermanentDelete(kThree);
         if (op == "createFolder")
-            return discard(m_repo->createFolder(QStringLiteral("Travel ✈")));
+            return discard(m_vault->writer().createFolder(QStringLiteral("Travel ✈")));
         if (op == "renameFolder")
-            return m_repo->renameFolder(kFolder, QStringLiteral("Travel ✈"));
+            return m_vault->writer().renameFolder(kFolder, QStringLiteral("Travel ✈"));
         if (op == "deleteFolder")
-            return m_repo->deleteFolder(kFolder);
+            return m_vault->writer().deleteFolder(kFolder);
         if (op == "deleteCollection")
-            return m_repo->deleteCollection(kOrg, kCollection);
+            return m_vault->writer().deleteCollection(kOrg, kCollection);
         if (op == "deleteAttachment")
-            return m_repo->deleteAttachment(QStringLiteral("att-x"), kActiveItem);
+            return m_vault->writer().deleteAttachment(QStringLiteral("att-x"), kActiveItem);
         if (op == "createItem")
-            return discard(m_repo->createItem(baseItem(CipherType::SecureNote, "n")));
+            return discard(m_vault->writer().createItem(baseItem(CipherType::SecureNote, "n")));
         if (op == "saveItem")
-            return m_repo->saveItem(baseItem(CipherType::SecureNote, "n"));
+            return m_vault->writer().saveItem(baseItem(CipherType::SecureNote, "n"));
         if (op == "uploadAttachment")
-            return m_repo->uploadAttachment(kActiveItem, "data", "a.txt");
+            return m_vault->writer().uploadAttachment(kActiveItem, "data", "a.txt");
         if (op == "downloadAttachment") {
             const AttachmentItem attachment{"att-x", "a.txt", 4, "4 B", QByteArray(64, 'k')};
-            return discard(m_repo->downloadAndDecryptAttachment(attachment, kActiveItem));
+            return discard(m_vault->writer().downloadAndDecryptAttachment(attachment, kActiveItem));
         }
         qFatal("unknown operation %s", qPrintable(op));
     }
@@ -182,12 +182,12 @@ private Q_SLOTS:
     {
         QVERIFY(m_env.start(m_home.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())
                                             + QTest::currentTestFunction() + QTest::currentDataTag())));
-        newRepository();
+        newServerVault();
     }
 
     void cleanup()
     {
-        m_repo.reset();
+        m_vault.reset();
         m_env.stop();
     }
 
@@ -280,13 +280,13 @@ private Q_SLOTS:
         QFETCH(bool, create);
         QFETCH(QByteArray, masked);
         QFETCH(QByteArray, plain);
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         m_env.server->clearRequests();
 
         if (create) {
             VaultItem fresh = item;
             fresh.id.clear();
-            const VaultItem created = await(m_repo->createItem(fresh));
+            const VaultItem created = await(m_vault->writer().createItem(fresh));
             // What the server stored comes back decrypted under its new id.
             QVERIFY(created.id.startsWith("cipher-"));
             QCOMPARE(created.revisionDate, QDateTime::fromString("2024-09-01T00:00:00.000Z", Qt::ISODateWithMs));
@@ -297,10 +297,10 @@ private Q_SLOTS:
             fresh.revisionDate = created.revisionDate;
             QCOMPARE(created, fresh);
         } else {
-            await(m_repo->saveItem(item));
+            await(m_vault->writer().saveItem(item));
             // An update ends with the revision of the item the client last saw.
             const QByteArray seen = ",\"lastKnownRevisionDate\":\""
-                                    + revisionIn(VaultRepositoryEnv::fixture("sync_camel.json"), item.id).toLatin1()
+                                    + revisionIn(ServerVaultEnv::fixture("sync_camel.json"), item.id).toLatin1()
                                     + "\"}";
             QVERIFY(seen.size() > 30);
             masked.chop(1);
@@ -328,12 +328,12 @@ private Q_SLOTS:
 
     void organisationItemWithoutItsKeyIsNotSent()
     {
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         m_env.server->clearRequests();
         VaultItem item = baseItem(CipherType::SecureNote, "x");
         item.organizationId = keys()["missingOrgId"].toString();
-        QCOMPARE(writeFailureOf(m_repo->saveItem(item)), QStringLiteral("org_key_missing"));
-        QCOMPARE(writeFailureOf(discard(m_repo->createItem(item))), QStringLiteral("org_key_missing"));
+        QCOMPARE(writeFailureOf(m_vault->writer().saveItem(item)), QStringLiteral("org_key_missing"));
+        QCOMPARE(writeFailureOf(discard(m_vault->writer().createItem(item))), QStringLiteral("org_key_missing"));
         QVERIFY(m_env.server->requests().isEmpty());
     }
 
@@ -371,7 +371,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QByteArray, masked);
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         m_env.server->addAttachment("att-x", {kActiveItem, "k", "n", "d"});
         m_env.server->clearRequests();
 
@@ -401,7 +401,7 @@ private Q_SLOTS:
     void everyRouteNeedsAToken()
     {
         QFETCH(QString, op);
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         await(m_env.storage->deleteTokens());
         m_env.server->clearRequests();
         QCOMPARE(writeFailureOf(run(op)), QStringLiteral("not_authenticated"));
@@ -410,8 +410,8 @@ private Q_SLOTS:
 
     void createdFolderCarriesTheServersId()
     {
-        await(m_repo->sync());
-        const VaultFolder folder = await(m_repo->createFolder("Travel"));
+        await(m_vault->serverSync().sync());
+        const VaultFolder folder = await(m_vault->writer().createFolder("Travel"));
         QVERIFY(folder.id.startsWith("folder-"));
         QCOMPARE(folder.name, QStringLiteral("Travel"));
         QCOMPARE(await(m_env.crypto->decryptString(m_env.server->folders().value(folder.id))),
@@ -421,16 +421,16 @@ private Q_SLOTS:
     // An update that cannot reach the server is kept and sent, as it was made, by the next sync.
     void unreachableUpdateIsQueuedAndFlushedByTheNextSync()
     {
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         serverDown();
         VaultItem item = baseItem(CipherType::Login, "Offline edit");
         item.login = LoginDetails{"bob", "new-pw"};
-        await(m_repo->saveItem(item));
+        await(m_vault->writer().saveItem(item));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
 
         QVERIFY(m_env.server->restart());
         m_env.server->clearRequests();
-        const SyncResult result = await(m_repo->sync());
+        const SyncResult result = await(m_vault->serverSync().sync());
         QVERIFY(!result.isOffline);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         QCOMPARE(m_env.server->requests().size(), 2);
@@ -453,12 +453,12 @@ private Q_SLOTS:
     // it is sent again, to the same address; the other address hears nothing of it.
     void anUpdateWhoseAnswerNeverCameIsQueuedNotSentElsewhere()
     {
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         TestHttpServer external;
         QVERIFY(external.listen());
         const ServerConfig config(m_env.server->baseUrl(), external.baseUrl(), 3, 1);
-        auto repo = std::make_unique<ServerVaultRepository>([config] { return config; }, *m_env.storage, *m_env.crypto,
-                                                            *m_env.cache, *m_env.workers, *m_env.workers);
+        auto vault = std::make_unique<ServerVault>([config] { return config; }, *m_env.storage, *m_env.crypto,
+                                                   *m_env.cache, *m_env.workers, *m_env.workers);
         bool answering = false;
         m_env.server->addRoute("PUT", "/api/ciphers/" + kActiveItem, [&answering](const TestHttpRequest &) {
             TestHttpResponse answer = TestHttpResponse::json(200, "{\"id\":\"" + kActiveItem.toLatin1() + "\"}");
@@ -466,14 +466,14 @@ private Q_SLOTS:
             return answer;
         });
         m_env.server->clearRequests();
-        await(repo->saveItem(baseItem(CipherType::SecureNote, "Sent once, answered never")));
+        await(vault->writer().saveItem(baseItem(CipherType::SecureNote, "Sent once, answered never")));
         QCOMPARE(m_env.server->requests().size(), 1);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
         QVERIFY(external.requests().isEmpty());
 
         answering = true;
         m_env.server->clearRequests();
-        await(repo->sync());
+        await(vault->serverSync().sync());
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/" + kActiveItem), 1);
         QVERIFY(external.requests().isEmpty());
@@ -501,37 +501,37 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, queued);
         QFETCH(bool, restart);
-        m_env.server->setSyncAnswer(VaultRepositoryEnv::fixture(answer));
-        await(m_repo->sync());
-        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        m_env.server->setSyncAnswer(ServerVaultEnv::fixture(answer));
+        await(m_vault->serverSync().sync());
+        std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(kLogin));
         QVERIFY(item && item->login);
         const QString newPassword = QStringLiteral("N3w-pa55word-after-breach");
         QVERIFY(item->login->password != newPassword);
         item->login->password = newPassword;
         if (queued)
             serverDown();
-        await(m_repo->saveItem(*item));
+        await(m_vault->writer().saveItem(*item));
 
         serverDown();
         if (restart) {
-            newRepository();
+            newServerVault();
         } else {
             // Locked, then unlocked with the master password while the server is away.
-            m_repo->clearDecrypted();
+            m_vault->decryptor().clearDecrypted();
             m_env.crypto->clearKeys();
             m_env.crypto->setMasterKey(
                 SecureBytes::fromByteArray(QByteArray::fromBase64(keys()["masterKey"].toString().toLatin1())));
         }
-        QVERIFY(await(m_repo->sync()).isOffline);
-        std::optional<VaultItem> shown = await(m_repo->decryptFull(kLogin));
+        QVERIFY(await(m_vault->serverSync().sync()).isOffline);
+        std::optional<VaultItem> shown = await(m_vault->decryptor().decryptFull(kLogin));
         QVERIFY(shown && shown->login);
         QCOMPARE(shown->login->password, std::optional(newPassword));
 
         shown->login->username = QStringLiteral("renamed offline");
-        await(m_repo->saveItem(*shown));
+        await(m_vault->writer().saveItem(*shown));
         QVERIFY(m_env.server->restart());
         m_env.server->clearRequests();
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         // The later record replaced the earlier queued one: one update, and not refused.
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/"), 1);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
@@ -545,20 +545,20 @@ private Q_SLOTS:
     // server replaces the copy with what the server lists.
     void itemCreatedOnlineIsInTheOfflineCopy()
     {
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         VaultItem fresh = baseItem(CipherType::Login, "Created online");
         fresh.id.clear();
         fresh.login = LoginDetails{"ann", "pw"};
-        const VaultItem created = await(m_repo->createItem(fresh));
+        const VaultItem created = await(m_vault->writer().createItem(fresh));
 
         QVERIFY(lists(offlineStart(), created.id));
-        const std::optional<VaultItem> shown = await(m_repo->decryptFull(created.id));
+        const std::optional<VaultItem> shown = await(m_vault->decryptor().decryptFull(created.id));
         QVERIFY(shown && shown->login);
         QCOMPARE(shown->name, QStringLiteral("Created online"));
         QCOMPARE(shown->login->password, std::optional<QString>("pw"));
 
         QVERIFY(m_env.server->restart());
-        const SyncResult online = await(m_repo->sync());
+        const SyncResult online = await(m_vault->serverSync().sync());
         QVERIFY(!online.isOffline);
         QVERIFY(!lists(online, created.id));
     }
@@ -568,16 +568,16 @@ private Q_SLOTS:
     // another device refuses the update and keeps what that device saved.
     void updatesNameTheRevisionLastSeen()
     {
-        await(m_repo->sync());
-        const QString listed = revisionIn(VaultRepositoryEnv::fixture("sync_camel.json"), kLogin);
+        await(m_vault->serverSync().sync());
+        const QString listed = revisionIn(ServerVaultEnv::fixture("sync_camel.json"), kLogin);
         m_env.server->setRevisionDate(kLogin, listed);
-        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(kLogin));
         QVERIFY(item);
         m_env.server->clearRequests();
         item->name = QStringLiteral("first");
-        await(m_repo->saveItem(*item));
+        await(m_vault->writer().saveItem(*item));
         item->name = QStringLiteral("second");
-        await(m_repo->saveItem(*item));
+        await(m_vault->writer().saveItem(*item));
         const QList<TestHttpRequest> puts = m_env.server->matching("PUT", "/api/ciphers/" + kLogin);
         QCOMPARE(puts.size(), 2);
         QCOMPARE(puts[0].json().object().value("lastKnownRevisionDate").toString(), listed);
@@ -586,7 +586,7 @@ private Q_SLOTS:
 
         m_env.server->setRevisionDate(kLogin, QStringLiteral("2024-10-01T00:00:00.000Z"));
         item->name = QStringLiteral("third");
-        QVERIFY(writeFailureOf(m_repo->saveItem(*item)).startsWith("HTTP 400"));
+        QVERIFY(writeFailureOf(m_vault->writer().saveItem(*item)).startsWith("HTTP 400"));
         const QString stored = m_env.server->storedCiphers().value(kLogin).value("name").toString();
         QCOMPARE(await(m_env.crypto->decryptString(stored)), std::optional<QString>("second"));
     }
@@ -603,12 +603,12 @@ private Q_SLOTS:
     void aCreateWhoseAnswerIsLostIsSentOnce()
     {
         QFETCH(bool, listed);
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         m_env.server->dropAnswerOf("POST", "/api/ciphers");
         m_env.server->clearRequests();
         VaultItem fresh = baseItem(CipherType::SecureNote, "Saved once");
         fresh.id.clear();
-        const VaultItem kept = await(m_repo->createItem(fresh));
+        const VaultItem kept = await(m_vault->writer().createItem(fresh));
         QCOMPARE(m_env.server->count("POST", "/api/ciphers"), 1);
         QCOMPARE(kept.name, QStringLiteral("Saved once"));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
@@ -618,7 +618,7 @@ private Q_SLOTS:
         QCOMPARE(m_env.server->storedCiphers().size(), 1);
         const QString storedId = m_env.server->storedCiphers().keys().first();
         if (listed) {
-            QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+            QJsonObject answer = ServerVaultEnv::fixtureObject("sync_camel.json");
             QJsonArray ciphers = answer.value("ciphers").toArray();
             QJsonObject cipher = m_env.server->storedCiphers().value(storedId);
             cipher.insert("id", storedId);
@@ -627,13 +627,13 @@ private Q_SLOTS:
             answer.insert("ciphers", ciphers);
             m_env.server->setSyncAnswer(QJsonDocument(answer).toJson(QJsonDocument::Compact));
         }
-        const SyncResult synced = await(m_repo->sync());
+        const SyncResult synced = await(m_vault->serverSync().sync());
         QVERIFY(!synced.isOffline);
         QCOMPARE(m_env.server->count("POST", "/api/ciphers"), 1);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         QVERIFY(!lists(synced, kept.id));
         QCOMPARE(lists(synced, storedId), listed);
-        const QList<RefusedWrite> refused = await(m_repo->refusedWrites());
+        const QList<RefusedWrite> refused = await(m_vault->serverSync().refusedWrites());
         if (listed) {
             QVERIFY(refused.isEmpty());
             return;
@@ -641,9 +641,9 @@ private Q_SLOTS:
         QCOMPARE(refused.size(), 1);
         QCOMPARE(refused[0].reason, RefusedWrite::Reason::NotSaved);
         QCOMPARE(refused[0].itemName, QStringLiteral("Saved once"));
-        await(m_repo->keepRefusedAsNew(refused[0].id));
+        await(m_vault->serverSync().keepRefusedAsNew(refused[0].id));
         QCOMPARE(m_env.server->count("POST", "/api/ciphers"), 2);
-        QVERIFY(await(m_repo->refusedWrites()).isEmpty());
+        QVERIFY(await(m_vault->serverSync().refusedWrites()).isEmpty());
     }
 
     // An offline edit that the server refuses as the queue is delivered is kept, not sent
@@ -666,46 +666,46 @@ private Q_SLOTS:
         QFETCH(bool, changedElsewhere);
         QFETCH(int, reason);
         QFETCH(bool, keepAsNew);
-        await(m_repo->sync());
-        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        await(m_vault->serverSync().sync());
+        std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(kLogin));
         QVERIFY(item);
         item->name = QStringLiteral("Edited offline");
         serverDown();
-        await(m_repo->saveItem(*item));
+        await(m_vault->writer().saveItem(*item));
         QVERIFY(m_env.server->restart());
         if (changedElsewhere)
             m_env.server->setRevisionDate(kLogin, QStringLiteral("2024-08-01T00:00:00.000Z"));
         else
             m_env.server->failNext("PUT", "/api/ciphers/" + kLogin, status, 1, json("{'message':'no'}"));
 
-        QVERIFY(!await(m_repo->sync()).isOffline);
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
         QVERIFY(!m_env.server->storedCiphers().contains(kLogin));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
-        const QList<RefusedWrite> refused = await(m_repo->refusedWrites());
+        const QList<RefusedWrite> refused = await(m_vault->serverSync().refusedWrites());
         QCOMPARE(refused.size(), 1);
         QCOMPARE(refused[0].itemId, kLogin);
         QCOMPARE(refused[0].itemName, QStringLiteral("Edited offline"));
         QCOMPARE(int(refused[0].reason), reason);
         QCOMPARE(refused[0].status, status);
         // Survives a restart, and is not sent again.
-        newRepository();
+        newServerVault();
         m_env.server->clearRequests();
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers"), 0);
-        QCOMPARE(await(m_repo->refusedWrites()), refused);
+        QCOMPARE(await(m_vault->serverSync().refusedWrites()), refused);
 
         if (keepAsNew) {
-            await(m_repo->keepRefusedAsNew(refused[0].id));
+            await(m_vault->serverSync().keepRefusedAsNew(refused[0].id));
             const QList<TestHttpRequest> posts = m_env.server->matching("POST", "/api/ciphers");
             QCOMPARE(posts.size(), 1);
             QVERIFY(!posts[0].json().object().contains("lastKnownRevisionDate"));
             QCOMPARE(await(m_env.crypto->decryptString(posts[0].json().object().value("name").toString())),
                      std::optional<QString>("Edited offline"));
         } else {
-            await(m_repo->discardRefused(refused[0].id));
+            await(m_vault->serverSync().discardRefused(refused[0].id));
             QCOMPARE(m_env.server->requests().size(), 1); // the sync's
         }
-        QVERIFY(await(m_repo->refusedWrites()).isEmpty());
+        QVERIFY(await(m_vault->serverSync().refusedWrites()).isEmpty());
         QVERIFY(!m_env.server->storedCiphers().contains(kLogin));
     }
 
@@ -726,17 +726,17 @@ private Q_SLOTS:
         QFETCH(QString, to);
         const QString address = m_env.server->baseUrl();
         const QString otherSpelling = from.isEmpty() ? address + to : QString(address).replace(from, to);
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         serverDown();
         for (const QString &id : {kActiveItem, kLogin, kThree.first()}) {
             VaultItem item = baseItem(CipherType::SecureNote, QStringLiteral("Offline ") + id);
             item.id = id;
-            await(m_repo->saveItem(item));
+            await(m_vault->writer().saveItem(item));
         }
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 3);
 
-        m_repo = m_env.newRepository(otherSpelling);
-        QVERIFY(await(m_repo->sync()).isOffline);
+        m_vault = m_env.newServerVault(otherSpelling);
+        QVERIFY(await(m_vault->serverSync().sync()).isOffline);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 3);
 
         // An earlier version's tag: the e-mail and the address as typed then, without trailing
@@ -754,8 +754,8 @@ private Q_SLOTS:
         await(m_env.cache->setOwner(own));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 3);
         await(m_env.cache->setOwner({QStringLiteral("another account")}));
-        m_repo = m_env.newRepository(address);
-        QVERIFY(await(m_repo->sync()).isOffline);
+        m_vault = m_env.newServerVault(address);
+        QVERIFY(await(m_vault->serverSync().sync()).isOffline);
         QCOMPARE(m_env.cache->owner(), own);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 4);
     }
@@ -771,22 +771,22 @@ private Q_SLOTS:
     void savesStartedTogetherBothSurvive()
     {
         QFETCH(bool, online);
-        await(m_repo->sync());
-        std::optional<VaultItem> first = await(m_repo->decryptFull(kLogin));
-        std::optional<VaultItem> second = await(m_repo->decryptFull(kActiveItem));
+        await(m_vault->serverSync().sync());
+        std::optional<VaultItem> first = await(m_vault->decryptor().decryptFull(kLogin));
+        std::optional<VaultItem> second = await(m_vault->decryptor().decryptFull(kActiveItem));
         QVERIFY(first && second);
         if (!online)
             serverDown();
         first->name = QStringLiteral("first saved");
         second->name = QStringLiteral("second saved");
-        QCoro::Task<void> one = m_repo->saveItem(*first);
-        QCoro::Task<void> two = m_repo->saveItem(*second);
+        QCoro::Task<void> one = m_vault->writer().saveItem(*first);
+        QCoro::Task<void> two = m_vault->writer().saveItem(*second);
         await(std::move(one));
         await(std::move(two));
 
         offlineStart();
-        QCOMPARE(await(m_repo->decryptFull(kLogin))->name, QStringLiteral("first saved"));
-        QCOMPARE(await(m_repo->decryptFull(kActiveItem))->name, QStringLiteral("second saved"));
+        QCOMPARE(await(m_vault->decryptor().decryptFull(kLogin))->name, QStringLiteral("first saved"));
+        QCOMPARE(await(m_vault->decryptor().decryptFull(kActiveItem))->name, QStringLiteral("second saved"));
     }
 
     // A save that cannot reach the server and is queued, started beside an online save of another
@@ -795,11 +795,11 @@ private Q_SLOTS:
     // queued with the value from before.
     void aQueuedSaveBesideAnOnlineSaveKeepsBoth()
     {
-        const QByteArray listed = VaultRepositoryEnv::fixture("sync_camel.json");
+        const QByteArray listed = ServerVaultEnv::fixture("sync_camel.json");
         m_env.server->setSyncAnswer(listed);
-        await(m_repo->sync());
-        std::optional<VaultItem> queued = await(m_repo->decryptFull(kLogin));
-        std::optional<VaultItem> online = await(m_repo->decryptFull(kActiveItem));
+        await(m_vault->serverSync().sync());
+        std::optional<VaultItem> queued = await(m_vault->decryptor().decryptFull(kLogin));
+        std::optional<VaultItem> online = await(m_vault->decryptor().decryptFull(kActiveItem));
         QVERIFY(queued && online);
         const QString queuedBefore = queued->name;
         const QString onlineBefore = online->name;
@@ -814,8 +814,8 @@ private Q_SLOTS:
         });
         queued->name = QStringLiteral("queued on the train");
         online->name = QStringLiteral("saved online");
-        QCoro::Task<void> queuing = m_repo->saveItem(*queued);
-        QCoro::Task<void> saving = m_repo->saveItem(*online);
+        QCoro::Task<void> queuing = m_vault->writer().saveItem(*queued);
+        QCoro::Task<void> saving = m_vault->writer().saveItem(*online);
         await(std::move(queuing));
         await(std::move(saving));
 
@@ -825,7 +825,7 @@ private Q_SLOTS:
         QCOMPARE(await(m_env.crypto->decryptString(waiting[0].payload.value("name").toString())),
                  std::optional<QString>(queued->name));
 
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         const auto namesSent = [this](const QString &id) {
             QStringList names;
@@ -852,28 +852,28 @@ private Q_SLOTS:
     // back, on screen nor in the offline copy; the next sync takes the server's value.
     void staleSyncAnswerDoesNotUndoASave()
     {
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         auto hold = std::make_shared<TestHttpHold>();
-        const QByteArray before = VaultRepositoryEnv::fixture("sync_camel.json");
+        const QByteArray before = ServerVaultEnv::fixture("sync_camel.json");
         m_env.server->addRoute("GET", "/api/sync", [before, hold](const TestHttpRequest &) {
             TestHttpResponse answer;
             answer.body = before;
             answer.hold = hold->isReleased() ? nullptr : hold;
             return answer;
         });
-        QCoro::Task<SyncResult> syncing = m_repo->sync();
+        QCoro::Task<SyncResult> syncing = m_vault->serverSync().sync();
         QTRY_COMPARE_WITH_TIMEOUT(m_env.server->count("GET", "/api/sync"), 2, 60000);
 
-        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(kLogin));
         QVERIFY(item);
         item->name = QStringLiteral("saved during the sync");
-        await(m_repo->saveItem(*item));
+        await(m_vault->writer().saveItem(*item));
         hold->release();
         const SyncResult synced = await(std::move(syncing));
         QVERIFY(!synced.isOffline);
-        QCOMPARE(await(m_repo->decryptFull(kLogin))->name, QStringLiteral("saved during the sync"));
+        QCOMPARE(await(m_vault->decryptor().decryptFull(kLogin))->name, QStringLiteral("saved during the sync"));
         offlineStart();
-        QCOMPARE(await(m_repo->decryptFull(kLogin))->name, QStringLiteral("saved during the sync"));
+        QCOMPARE(await(m_vault->decryptor().decryptFull(kLogin))->name, QStringLiteral("saved during the sync"));
     }
 
     // An update whose answer was lost is settled by the next sync: the server's item holds what
@@ -881,19 +881,19 @@ private Q_SLOTS:
     // listed as another device's change, and the next save builds on the server's revision.
     void anUpdateWhoseAnswerIsLostSettles()
     {
-        await(m_repo->sync());
-        const QString listed = revisionIn(VaultRepositoryEnv::fixture("sync_camel.json"), kLogin);
+        await(m_vault->serverSync().sync());
+        const QString listed = revisionIn(ServerVaultEnv::fixture("sync_camel.json"), kLogin);
         m_env.server->setRevisionDate(kLogin, listed);
-        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(kLogin));
         QVERIFY(item);
         m_env.server->dropAnswerOf("PUT", "/api/ciphers/" + kLogin);
         item->name = QStringLiteral("answer lost");
-        await(m_repo->saveItem(*item));
+        await(m_vault->writer().saveItem(*item));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
         QVERIFY(m_env.server->storedCiphers().contains(kLogin));
 
         // The server lists the item as stored from the record sent.
-        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        QJsonObject answer = ServerVaultEnv::fixtureObject("sync_camel.json");
         QJsonArray ciphers = answer.value("ciphers").toArray();
         for (QJsonValueRef v : ciphers) {
             QJsonObject cipher = v.toObject();
@@ -911,15 +911,15 @@ private Q_SLOTS:
         m_env.server->setRevisionDate(kLogin, QStringLiteral("2024-09-01T00:00:01.000Z"));
         m_env.server->clearRequests();
 
-        newRepository();
-        QVERIFY(!await(m_repo->sync()).isOffline);
+        newServerVault();
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/"), 0);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
-        QVERIFY(await(m_repo->refusedWrites()).isEmpty());
-        QCOMPARE(await(m_repo->decryptFull(kLogin))->name, QStringLiteral("answer lost"));
-        item = await(m_repo->decryptFull(kLogin));
+        QVERIFY(await(m_vault->serverSync().refusedWrites()).isEmpty());
+        QCOMPARE(await(m_vault->decryptor().decryptFull(kLogin))->name, QStringLiteral("answer lost"));
+        item = await(m_vault->decryptor().decryptFull(kLogin));
         item->name = QStringLiteral("saved after");
-        await(m_repo->saveItem(*item));
+        await(m_vault->writer().saveItem(*item));
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/" + kLogin), 1);
     }
 
@@ -927,24 +927,24 @@ private Q_SLOTS:
     // the item's row: the next online save names it and is not refused.
     void aDeliveredQueuedUpdateKeepsTheServersRevision()
     {
-        await(m_repo->sync());
-        const QString listed = revisionIn(VaultRepositoryEnv::fixture("sync_camel.json"), kLogin);
+        await(m_vault->serverSync().sync());
+        const QString listed = revisionIn(ServerVaultEnv::fixture("sync_camel.json"), kLogin);
         m_env.server->setRevisionDate(kLogin, listed);
-        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(kLogin));
         QVERIFY(item);
         serverDown();
         item->name = QStringLiteral("queued");
-        await(m_repo->saveItem(*item));
+        await(m_vault->writer().saveItem(*item));
         QVERIFY(m_env.server->restart());
         m_env.server->failNext("GET", "/api/sync", 503, 1);
         try {
-            await(m_repo->sync());
+            await(m_vault->serverSync().sync());
         } catch (const std::exception &) {
             // The fetch failed; the queue went out before it.
         }
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         item->name = QStringLiteral("saved online");
-        await(m_repo->saveItem(*item));
+        await(m_vault->writer().saveItem(*item));
         const QList<TestHttpRequest> puts = m_env.server->matching("PUT", "/api/ciphers/" + kLogin);
         QCOMPARE(puts.size(), 2);
         QVERIFY(puts[1].json().object().value("lastKnownRevisionDate").toString() != listed);
@@ -963,22 +963,22 @@ private Q_SLOTS:
     void anEditedCreateWhoseAnswerIsLostBecomesAnUpdate()
     {
         QFETCH(bool, earlierForm);
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         m_env.server->dropAnswerOf("POST", "/api/ciphers");
         VaultItem fresh = baseItem(CipherType::SecureNote, "First version");
         fresh.id.clear();
         fresh.notes = QStringLiteral("Left as it was");
-        VaultItem kept = await(m_repo->createItem(fresh));
+        VaultItem kept = await(m_vault->writer().createItem(fresh));
         if (earlierForm) {
             // The values an edit leaves keep their cipher strings once a start has listed the item.
             QVERIFY(offlineStart().shells.size() > 0);
             QVERIFY(m_env.server->restart());
         }
         kept.name = QStringLiteral("Edited version");
-        await(m_repo->saveItem(kept));
+        await(m_vault->writer().saveItem(kept));
         const QString storedId = m_env.server->storedCiphers().keys().first();
         if (earlierForm) {
-            m_repo.reset();
+            m_vault.reset();
             m_env.cache.reset();
             const QString outbox = VaultCacheService::outboxPath();
             const QString row = sqlite("SELECT quote(cipher_id) || ', ' || quote(payload_json) || ', ' || "
@@ -994,10 +994,10 @@ private Q_SLOTS:
                    VaultCacheService::databasePath());
             QVERIFY(QFile::remove(outbox));
             m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
-            newRepository();
+            newServerVault();
         }
 
-        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        QJsonObject answer = ServerVaultEnv::fixtureObject("sync_camel.json");
         QJsonArray ciphers = answer.value("ciphers").toArray();
         QJsonObject cipher = m_env.server->storedCiphers().value(storedId);
         cipher.insert("id", storedId);
@@ -1007,7 +1007,7 @@ private Q_SLOTS:
         m_env.server->setSyncAnswer(QJsonDocument(answer).toJson(QJsonDocument::Compact));
         m_env.server->clearRequests();
 
-        const SyncResult synced = await(m_repo->sync());
+        const SyncResult synced = await(m_vault->serverSync().sync());
         QCOMPARE(m_env.server->count("POST", "/api/ciphers"), 0);
         const QList<TestHttpRequest> puts = m_env.server->matching("PUT", "/api/ciphers/" + storedId);
         QCOMPARE(puts.size(), 1);
@@ -1015,11 +1015,11 @@ private Q_SLOTS:
                  std::optional<QString>("Edited version"));
         QCOMPARE(puts[0].json().object().value("lastKnownRevisionDate").toString(),
                  QStringLiteral("2024-09-01T00:00:00.000Z"));
-        QVERIFY(await(m_repo->refusedWrites()).isEmpty());
+        QVERIFY(await(m_vault->serverSync().refusedWrites()).isEmpty());
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         QVERIFY(!lists(synced, kept.id));
         QVERIFY(lists(synced, storedId));
-        QCOMPARE(await(m_repo->decryptFull(storedId))->name, QStringLiteral("Edited version"));
+        QCOMPARE(await(m_vault->decryptor().decryptFull(storedId))->name, QStringLiteral("Edited version"));
     }
 
     // The queued changes live apart from the big file: a damaged file loses none of them, and an
@@ -1027,16 +1027,16 @@ private Q_SLOTS:
     // cannot lose both.
     void queuedChangesOutliveTheBigFile()
     {
-        await(m_repo->sync());
-        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        await(m_vault->serverSync().sync());
+        std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(kLogin));
         QVERIFY(item);
         serverDown();
         item->name = QStringLiteral("first offline edit");
-        await(m_repo->saveItem(*item));
+        await(m_vault->writer().saveItem(*item));
         item->name = QStringLiteral("second offline edit");
-        await(m_repo->saveItem(*item));
+        await(m_vault->writer().saveItem(*item));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
-        m_repo.reset();
+        m_vault.reset();
         m_env.cache.reset();
         QFile file(VaultCacheService::databasePath());
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -1044,9 +1044,9 @@ private Q_SLOTS:
         file.close();
 
         m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
-        newRepository();
+        newServerVault();
         QVERIFY(m_env.server->restart());
-        const SyncResult healed = await(m_repo->sync());
+        const SyncResult healed = await(m_vault->serverSync().sync());
         QVERIFY(!healed.isOffline);
         const QList<TestHttpRequest> puts = m_env.server->matching("PUT", "/api/ciphers/" + kLogin);
         QCOMPARE(puts.size(), 1);
@@ -1075,23 +1075,23 @@ private Q_SLOTS:
     {
         QFETCH(QString, loss);
         QFETCH(bool, online);
-        await(m_repo->sync());
-        std::optional<VaultItem> lost = await(m_repo->decryptFull(kLogin));
-        std::optional<VaultItem> delivered = await(m_repo->decryptFull(kActiveItem));
+        await(m_vault->serverSync().sync());
+        std::optional<VaultItem> lost = await(m_vault->decryptor().decryptFull(kLogin));
+        std::optional<VaultItem> delivered = await(m_vault->decryptor().decryptFull(kActiveItem));
         QVERIFY(lost && delivered);
         const QString listedName = lost->name;
         serverDown();
         delivered->name = QStringLiteral("delivered before the loss");
-        await(m_repo->saveItem(*delivered));
+        await(m_vault->writer().saveItem(*delivered));
         QVERIFY(m_env.server->restart());
-        QVERIFY(!await(m_repo->sync()).isOffline);
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         serverDown();
         lost->name = QStringLiteral("edited on the train");
-        await(m_repo->saveItem(*lost));
+        await(m_vault->writer().saveItem(*lost));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
 
-        m_repo.reset();
+        m_vault.reset();
         m_env.cache.reset();
         if (loss == QLatin1String("deleted")) {
             QVERIFY(QFile::remove(VaultCacheService::outboxPath()));
@@ -1109,19 +1109,19 @@ private Q_SLOTS:
             file.write(QByteArray(100, '\xA5'));
         }
         m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
-        newRepository();
+        newServerVault();
         if (online)
             QVERIFY(m_env.server->restart());
-        const SyncResult told = await(m_repo->sync());
+        const SyncResult told = await(m_vault->serverSync().sync());
         QCOMPARE(told.isOffline, !online);
         const QString shownName = online ? listedName : lost->name;
         QCOMPARE(told.notices, QStringList{SyncNotice::make(QStringLiteral("outbox_change_lost"), shownName)});
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/" + kLogin), 0);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
-        QVERIFY(await(m_repo->sync()).notices.isEmpty());
+        QVERIFY(await(m_vault->serverSync().sync()).notices.isEmpty());
         // Saved again, the change waits in the new outbox.
         serverDown();
-        await(m_repo->saveItem(*lost));
+        await(m_vault->writer().saveItem(*lost));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
     }
 
@@ -1167,7 +1167,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, code);
         QFETCH(int, pending);
-        const SyncResult before = await(m_repo->sync());
+        const SyncResult before = await(m_vault->serverSync().sync());
         m_env.server->addRoute(method, path, [](const TestHttpRequest &) {
             return TestHttpResponse{200, "<html><body>Sign in to the hotel Wi-Fi</body></html>", "text/html"};
         });
@@ -1211,7 +1211,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QByteArray, contentType);
-        const SyncResult before = await(m_repo->sync());
+        const SyncResult before = await(m_vault->serverSync().sync());
         TestHttpResponse empty = TestHttpResponse::empty(200);
         empty.headers.append({"Content-Type", contentType});
         m_env.server->addRoute(method, path, [empty](const TestHttpRequest &) { return empty; });
@@ -1225,9 +1225,9 @@ private Q_SLOTS:
     // A queued update answered by something else stays queued; the server's own answer delivers it.
     void aQueuedUpdateAnsweredByAPageStaysQueued()
     {
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         serverDown();
-        await(m_repo->saveItem(baseItem(CipherType::SecureNote, "Edited on the train")));
+        await(m_vault->writer().saveItem(baseItem(CipherType::SecureNote, "Edited on the train")));
         QVERIFY(m_env.server->restart());
         bool portal = true;
         m_env.server->addRoute("PUT", "/api/ciphers/" + kActiveItem, [&portal](const TestHttpRequest &) {
@@ -1239,30 +1239,31 @@ private Q_SLOTS:
 
         // Sent, and sent again once the server's items showed it had not arrived: each time the
         // page answered, so it stays queued.
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         const int sentToThePage = m_env.server->count("PUT", "/api/ciphers/");
         QVERIFY(sentToThePage >= 1);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
 
         portal = false;
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         QVERIFY(m_env.server->count("PUT", "/api/ciphers/") > sentToThePage);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
     }
 
     void rejectedWritesFailWithTheServersAnswer()
     {
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         m_env.server->failNext("PUT", "/api/ciphers/" + kActiveItem, 400, 1, json("{'message':'bad name'}"));
         // The server's failure itself, whose words the screens show.
-        const QString refused = writeFailureOf(m_repo->saveItem(baseItem(CipherType::SecureNote, "x")));
+        const QString refused = writeFailureOf(m_vault->writer().saveItem(baseItem(CipherType::SecureNote, "x")));
         QVERIFY2(refused.startsWith(QString::fromUtf8(json("HTTP 400: {'message':'bad name'} [PUT "))),
                  qPrintable(refused));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
 
         // Creation needs the server: no queue, the client's own failure.
         serverDown();
-        const QString failure = writeFailureOf(discard(m_repo->createItem(baseItem(CipherType::SecureNote, "x"))));
+        const QString failure = writeFailureOf(
+            discard(m_vault->writer().createItem(baseItem(CipherType::SecureNote, "x"))));
         QVERIFY2(failure.startsWith("connection error"), qPrintable(failure));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
     }
@@ -1283,8 +1284,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, answer);
         QFETCH(QString, op);
-        m_env.server->setSyncAnswer(VaultRepositoryEnv::fixture(answer));
-        const SyncResult before = await(m_repo->sync());
+        m_env.server->setSyncAnswer(ServerVaultEnv::fixture(answer));
+        const SyncResult before = await(m_vault->serverSync().sync());
         const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-1);
         await(run(op));
         const SyncResult after = offlineStart();
@@ -1340,10 +1341,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, itemId);
         QFETCH(bool, organisation);
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         m_env.server->clearRequests();
         const QByteArray file("%PDF-1.7\0binary\xff", 16);
-        await(m_repo->uploadAttachment(itemId, file, "report ✓.pdf"));
+        await(m_vault->writer().uploadAttachment(itemId, file, "report ✓.pdf"));
 
         QCOMPARE(m_env.server->requests().size(), 1);
         const TestHttpRequest sent = m_env.server->requests().first();
@@ -1387,9 +1388,9 @@ private Q_SLOTS:
     void downloadDecryptsTheUploadedFile()
     {
         QFETCH(int, mode);
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         const QByteArray file = QByteArray("line\n").repeated(1000);
-        await(m_repo->uploadAttachment(kActiveItem, file, "a.txt"));
+        await(m_vault->writer().uploadAttachment(kActiveItem, file, "a.txt"));
         const QString attachmentId = m_env.server->attachments().keys().first();
         const FakeAttachment stored = m_env.server->attachments().value(attachmentId);
 
@@ -1402,7 +1403,7 @@ private Q_SLOTS:
         const std::optional<QByteArray> key = await(m_env.crypto->decryptAttachmentKey(stored.key));
         QVERIFY(key);
         const AttachmentItem attachment{attachmentId, "a.txt", file.size(), {}, *key};
-        QCOMPARE(await(m_repo->downloadAndDecryptAttachment(attachment, kActiveItem)), file);
+        QCOMPARE(await(m_vault->writer().downloadAndDecryptAttachment(attachment, kActiveItem)), file);
 
         const TestHttpRequest asked = m_env.server->requests().first();
         QCOMPARE(asked.method, QByteArray("GET"));
@@ -1417,20 +1418,20 @@ private Q_SLOTS:
 
     void downloadFailures()
     {
-        await(m_repo->sync());
+        await(m_vault->serverSync().sync());
         m_env.server->clearRequests();
         AttachmentItem attachment{"att-x", "a.txt", 4, "4 B", std::nullopt};
-        QCOMPARE(writeFailureOf(discard(m_repo->downloadAndDecryptAttachment(attachment, kActiveItem))),
+        QCOMPARE(writeFailureOf(discard(m_vault->writer().downloadAndDecryptAttachment(attachment, kActiveItem))),
                  QStringLiteral("attachment_key_missing"));
         QVERIFY(m_env.server->requests().isEmpty());
 
         // A file that does not decrypt under the attachment's key is no result.
         m_env.server->addAttachment("att-x", {kActiveItem, "k", "n", QByteArray(80, 'x')});
         attachment.keyBytes = QByteArray(64, 'k');
-        QVERIFY(writeFailureOf(discard(m_repo->downloadAndDecryptAttachment(attachment, kActiveItem)))
+        QVERIFY(writeFailureOf(discard(m_vault->writer().downloadAndDecryptAttachment(attachment, kActiveItem)))
                 != "(no failure)");
     }
 };
 
-OLVARIN_TEST_GUILESS(TestVaultRepositoryWrites)
-#include "tst_vault_repository_writes.moc"
+OLVARIN_TEST_GUILESS(TestServerVaultWrites)
+#include "tst_server_vault_writes.moc"
