@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-VaultWriteSession::Change itemFateChange(const QStringList &ids, ItemFate fate, bool clearBulk)
+ServerVaultChange itemFateChange(const QStringList &ids, ItemFate fate, bool clearBulk)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const std::optional<QDateTime> deleted = fate == ItemFate::Trashed ? std::optional(now) : std::nullopt;

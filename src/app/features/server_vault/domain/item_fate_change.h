@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/server_vault/domain/vault_write_session.h"
+#include "features/server_vault/domain/vault_state.h"
 
 #include <QStringList>
 
@@ -9,4 +9,4 @@ enum class ItemFate { Trashed, Restored, Removed };
 
 // The change that moves the shells and decrypted items of `ids` to the trash now, out of it, or
 // removes them; the selection is cleared, and with `clearBulk` the items selected together too.
-VaultWriteSession::Change itemFateChange(const QStringList &ids, ItemFate fate, bool clearBulk);
+ServerVaultChange itemFateChange(const QStringList &ids, ItemFate fate, bool clearBulk);

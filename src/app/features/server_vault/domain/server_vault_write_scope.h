@@ -2,7 +2,6 @@
 
 #include "core/storage/vault_cache_service.h"
 #include "features/server_vault/domain/vault_notifier.h"
-#include "features/server_vault/domain/vault_write_session.h"
 #include "foundation/state/provider_container.h"
 
 #include <QPointer>
@@ -20,7 +19,7 @@ public:
     // The loaded state now; none while the vault is not loaded.
     const VaultStateLoaded *loaded() const { return m_notifier ? loadedState(m_notifier->state()) : nullptr; }
     ServerVaultWriting &writing() { return session().serverWriting(); }
-    void publish(const VaultWriteSession::Change &change)
+    void publish(const ServerVaultChange &change)
     {
         if (m_notifier)
             session().publishWrite(m_session, change);
@@ -43,7 +42,7 @@ public:
     }
 
 private:
-    VaultWriteSession &session() const { return *m_notifier; }
+    VaultNotifier &session() const { return *m_notifier; }
 
     QPointer<VaultNotifier> m_notifier;
     QPointer<ProviderContainer> m_container;

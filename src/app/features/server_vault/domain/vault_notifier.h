@@ -4,7 +4,6 @@
 #include "features/auth/domain/vault_session.h"
 #include "features/server_vault/data/sync_result.h"
 #include "features/server_vault/domain/vault_state.h"
-#include "features/server_vault/domain/vault_write_session.h"
 #include "features/vault/domain/big_vault.h"
 #include "features/vault/domain/vault_browsing.h"
 #include "foundation/state/state.h"
@@ -26,8 +25,8 @@ class QPromise;
 // session (generation) in which it started: a lock or sign-out ends a session, so nothing
 // decrypted or saved before it is published after it. The page's filter and selection
 // (BrowsableVault) it offers itself; every write is the server store's, which publishes it
-// through VaultWriteSession.
-class VaultNotifier : public Notifier<VaultState>, public BrowsableVault, public VaultWriteSession
+// through a ServerVaultWriteScope.
+class VaultNotifier : public Notifier<VaultState>, public BrowsableVault
 {
 public:
     // One sync at a time: asked for while one runs, it joins that one (one request to the server)
@@ -89,7 +88,7 @@ private:
     QCoro::Task<> runSync();
     // After a write: a sync that began before it may have missed it, so this one waits for it to
     // end and then asks anew.
-    QCoro::Task<> syncAfterWrite() override;
+    QCoro::Task<> syncAfterWrite();
     // The page's filter and selection in the state on screen; none while nothing is loaded.
     struct Browsed
     {
@@ -115,9 +114,16 @@ private:
     // Stops the search still running, if any; its list is never published.
     void cancelSearch();
     ServerVaultParts &serverVault();
-    quint64 writeSession() const override { return m_generation; }
-    ServerVaultWriting &serverWriting() override;
-    void publishWrite(quint64 session, const Change &change) override { update(session, change); }
+    // What the store's writes need (through ServerVaultWriteScope). A write shows its change
+    // only in the session it began in: a lock or sign-out starts the next one, and nothing saved
+    // before it appears after it.
+    friend class ServerVaultWriteScope;
+    // The session a write starting now belongs to.
+    quint64 writeSession() const { return m_generation; }
+    // The server writes go through this; what they decrypt on the way is cleared at the next lock.
+    ServerVaultWriting &serverWriting();
+    // Applies the change to the state found now, when that is loaded and still of `session`.
+    void publishWrite(quint64 session, const ServerVaultChange &change) { update(session, change); }
 
     quint64 m_generation = 0;
     quint64 m_syncRun = 0; // counts the syncs started: only the latest one publishes

@@ -206,3 +206,6 @@ inline const VaultStateLoaded *loadedState(const VaultState &state)
 {
     return std::get_if<VaultStateLoaded>(&state);
 }
+
+// A change the server vault's writes make to the loaded state of the session they began in.
+using ServerVaultChange = std::function<VaultStateLoaded(const VaultStateLoaded &)>;
