@@ -13,7 +13,7 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/server_vault/data/server_vault.h"
 #include "features/server_vault/data/server_vault_parts_provider.h"
-#include "features/server_vault/domain/vault_notifier_session.h"
+#include "features/server_vault/domain/server_vault_store.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "features/vault/presentation/detail/attachment_section.h"
 #include "foundation/worker/worker_runner.h"
@@ -98,7 +98,7 @@ void BM_AttachmentTransfer50MB(benchmark::State &state)
         workerRunnerProvider.overrideWithValue(workers),
         fileOpenerProvider.overrideWithValue(opener),
         attachmentFilePickerProvider.overrideWithValue(picker),
-        vaultSessionEndsProvider.overrideWith(makeVaultNotifierSessionEnds),
+        vaultStoreProvider.overrideWith(makeServerVaultStore),
     });
 
     picker->path = dir.filePath("big.bin");

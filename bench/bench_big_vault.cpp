@@ -13,7 +13,7 @@
 #include "core/widgets/localization_scope.h"
 #include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/domain/vault_store.h"
 #include "platform/memory/allocator_tuning.h"
@@ -133,7 +133,7 @@ struct App : BenchServerServices
         open();
     }
 
-    VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
+    ServerVaultNotifier &notifier() { return container->read(serverVaultNotifierProvider.notifier); }
     QByteArray masterKey;
 
 private:
@@ -164,7 +164,7 @@ public:
     }
     bool fullyDecrypted(int items)
     {
-        const VaultStateLoaded *s = loadedState(notifier().state());
+        const ServerVaultStateLoaded *s = loadedState(notifier().state());
         return s && s->fullItems().size() == items;
     }
 };
@@ -210,8 +210,8 @@ void BM_SyncToDecrypted(benchmark::State &state)
         const double benchRss = processStatusMb("VmRSS");
         const bool appPeakKnown = restartPeakRss();
         App app(vault);
-        const ProviderSubscription counting = app.container->listen(vaultNotifierProvider,
-                                                                    [&](const VaultState &) { ++publishes; });
+        const ProviderSubscription counting = app.container->listen(serverVaultNotifierProvider,
+                                                                    [&](const ServerVaultState &) { ++publishes; });
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
@@ -268,7 +268,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
             searchSlice = std::max(searchSlice, cpuMs(CLOCK_THREAD_CPUTIME_ID) - keyStart);
             const QString typed = app.page->searchField()->text();
             const auto shown = [&] {
-                const VaultStateLoaded *s = loadedState(app.notifier().state());
+                const ServerVaultStateLoaded *s = loadedState(app.notifier().state());
                 return s && s->filter().searchQuery == typed;
             };
             do {

@@ -16,7 +16,7 @@ namespace {
 const QDateTime kNow(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
 
 // 10,000 logins (OLVARIN_BENCH_ITEMS sets another count): a third weak, every tenth sharing a password, every seventh expired.
-VaultStateLoaded bigVault()
+ServerVaultStateLoaded bigVault()
 {
     QList<VaultItem> items;
     for (int i = 0; i < benchItems(); ++i) {
@@ -35,9 +35,9 @@ VaultStateLoaded bigVault()
 // The worker's part of a report: weak, reused, expired and the score, from the vault state.
 void healthReport10k(benchmark::State &bench)
 {
-    const VaultState vault = bigVault();
+    const ServerVaultState vault = bigVault();
     for (auto _ : bench) {
-        const VaultHealthReport report = buildHealthReport(analysedLogins(vault), kNow);
+        const VaultHealthReport report = buildHealthReport(analysedLogins(std::get<ServerVaultStateLoaded>(vault).items()), kNow);
         benchmark::DoNotOptimize(report.score());
     }
 }

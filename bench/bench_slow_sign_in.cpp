@@ -10,7 +10,7 @@
 // server received.
 
 #include "core/crypto/crypto_primitives.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "support/signed_in_app.h"
 
 #include "bench_cipher_strings.h"
@@ -145,11 +145,11 @@ void BM_SignInAgainstSlowServer(benchmark::State &state)
             std::optional<bool> shown;
             while (!shown) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-                const VaultState now = app.container->read(vaultNotifierProvider);
-                if (const auto *loaded = std::get_if<VaultStateLoaded>(&now);
+                const ServerVaultState now = app.container->read(serverVaultNotifierProvider);
+                if (const auto *loaded = std::get_if<ServerVaultStateLoaded>(&now);
                     loaded && loaded->fullItems().size() == items)
                     shown = true;
-                else if (const auto *error = std::get_if<VaultStateError>(&now)) {
+                else if (const auto *error = std::get_if<ServerVaultStateError>(&now)) {
                     fprintf(stderr, "error shown: %s\n", qPrintable(error->message));
                     shown = false;
                 }

@@ -10,7 +10,7 @@
 #include "features/lock/domain/lock_notifier.h"
 #include "features/server_vault/data/vault_decryptor.h"
 #include "features/server_vault/data/server_vault_parts_provider.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
 #include "support/await_task.h"
 #include "support/sign_in_fixture.h"
@@ -122,7 +122,7 @@ struct Page
         root.show();
         QCoreApplication::processEvents();
     }
-    VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
+    ServerVaultNotifier &notifier() { return container->read(serverVaultNotifierProvider.notifier); }
     // The page syncs once after its first frame; the background decryption starts with the
     // loaded state.
     void waitUntilLoaded()
@@ -134,7 +134,7 @@ struct Page
     }
     double progress()
     {
-        const VaultStateLoaded *state = loadedState(notifier().state());
+        const ServerVaultStateLoaded *state = loadedState(notifier().state());
         return state ? state->decryptProgress() : 0;
     }
 };
@@ -177,7 +177,7 @@ void BM_NotifierDecryption(benchmark::State &state)
         }
         ticker.stop();
         if (p.progress() < 1) {
-            const auto *error = std::get_if<VaultStateError>(&p.notifier().state());
+            const auto *error = std::get_if<ServerVaultStateError>(&p.notifier().state());
             qWarning() << "not finished:" << p.progress() << (error ? error->message : QString());
             state.SkipWithError("the decryption did not finish");
             break;

@@ -1,5 +1,5 @@
-#include "features/server_vault/domain/vault_state.h"
-#include "features/server_vault/domain/vault_state_statistics.h"
+#include "features/server_vault/domain/server_vault_state.h"
+#include "features/server_vault/domain/server_vault_state_statistics.h"
 #include "features/vault/domain/vault_statistics.h"
 
 #include "bench_size.h"
@@ -8,13 +8,13 @@
 
 namespace {
 
-VaultStateLoaded bigVault()
+ServerVaultStateLoaded bigVault()
 {
     QList<VaultItemShell> shells;
     QList<VaultFolder> folders;
     for (int f = 0; f < 40; ++f)
         folders.append({QStringLiteral("f%1").arg(f), QStringLiteral("Folder %1").arg(f)});
-    VaultStateLoaded state({}, folders, {}, false, 0, nullptr);
+    ServerVaultStateLoaded state({}, folders, {}, false, 0, nullptr);
     QHash<QString, VaultItem> items;
     for (int i = 0; i < benchItems(); ++i) {
         VaultItemShell s;
@@ -37,11 +37,11 @@ VaultStateLoaded bigVault()
 
 void filteredShellsSearch(benchmark::State &bench)
 {
-    const VaultStateLoaded base = bigVault();
+    const ServerVaultStateLoaded base = bigVault();
     int n = 0;
     for (auto _ : bench) {
         // A new state per keystroke, as the search setter makes one.
-        const VaultStateLoaded typed = base.copyWith(
+        const ServerVaultStateLoaded typed = base.copyWith(
             {.searchQuery = (n++ % 2) ? QString("SERVICE1") : QString("user99")});
         benchmark::DoNotOptimize(typed.filteredShells().size());
     }
@@ -50,9 +50,10 @@ BENCHMARK(filteredShellsSearch)->Unit(benchmark::kMillisecond);
 
 void statisticsFromState(benchmark::State &bench)
 {
-    const VaultStateLoaded state = bigVault();
+    const ServerVaultStateLoaded state = bigVault();
     for (auto _ : bench)
-        benchmark::DoNotOptimize(VaultStatistics::fromSnapshot(statisticsSnapshotOf(state), QDateTime::currentDateTimeUtc()).totalActive);
+        benchmark::DoNotOptimize(
+            VaultStatistics::fromSnapshot(statisticsSnapshotOf(state), QDateTime::currentDateTimeUtc()).totalActive);
 }
 BENCHMARK(statisticsFromState)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,5 @@
-#include "features/server_vault/domain/vault_state.h"
-#include "features/server_vault/domain/vault_state_statistics.h"
+#include "features/server_vault/domain/server_vault_state.h"
+#include "features/server_vault/domain/server_vault_state_statistics.h"
 #include "features/vault/domain/vault_statistics.h"
 #include "support/vault_items.h"
 
@@ -18,7 +18,7 @@ const QDateTime kNow(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
 
 // Logins and notes (OLVARIN_BENCH_ITEMS of them) spread over 200 folders and 50 tags, as the
 // statistics page counts them: by type, folder, tag, age and what the items hold.
-VaultStateLoaded bigVault()
+ServerVaultStateLoaded bigVault()
 {
     QList<VaultItem> items;
     items.reserve(benchItems());
@@ -41,7 +41,7 @@ VaultStateLoaded bigVault()
 // of the vault state while the page is shown.
 void statistics(benchmark::State &bench)
 {
-    const VaultStateLoaded vault = bigVault();
+    const ServerVaultStateLoaded vault = bigVault();
     for (auto _ : bench) {
         const VaultStatistics stats = VaultStatistics::fromSnapshot(statisticsSnapshotOf(vault), kNow);
         benchmark::DoNotOptimize(stats.totalActive);
@@ -55,13 +55,13 @@ BENCHMARK(statistics)->Unit(benchmark::kMillisecond);
 // 1: one with a new item list, whose derived lists nobody read yet.
 void statisticsSnapshot(benchmark::State &bench)
 {
-    const VaultStateLoaded vault = bigVault();
+    const ServerVaultStateLoaded vault = bigVault();
     double progress = 0;
-    std::optional<VaultStateLoaded> changed; // freed outside the timing, like the state itself
+    std::optional<ServerVaultStateLoaded> changed; // freed outside the timing, like the state itself
     for (auto _ : bench) {
         bench.PauseTiming();
         changed.reset();
-        VaultStateLoaded::Changes changes{.decryptProgress = progress};
+        ServerVaultStateLoaded::Changes changes{.decryptProgress = progress};
         if (bench.range(0)) {
             QList<VaultItemShell> shells = vault.shells();
             shells.first().favorite = !shells.first().favorite;

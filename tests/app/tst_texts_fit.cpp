@@ -194,7 +194,7 @@ private Q_SLOTS:
                                      {QStringLiteral("https://mail.example")});
         tagged.tags = {QStringLiteral("work")};
         const std::unique_ptr<ProviderContainer> container = storage.container(
-            {seededVaultNotifier(loadedVault({tagged, noteItem(QStringLiteral("n"))}))});
+            {seededServerVaultNotifier(loadedVault({tagged, noteItem(QStringLiteral("n"))}))});
         QWidget root;
         new LocalizationScope(&root, language);
         root.resize(kWindowSize);

@@ -15,7 +15,7 @@
 #include "features/settings/presentation/settings_widgets.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/local_vault/presentation/local_vault_layout.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
@@ -427,7 +427,7 @@ private Q_SLOTS:
         QVERIFY(app.signInAccount());
         QTRY_VERIFY_WITH_TIMEOUT(
             app.router->route() == Route::Vault
-                && std::holds_alternative<VaultStateLoaded>(app.container->read(vaultNotifierProvider)),
+                && std::holds_alternative<ServerVaultStateLoaded>(app.container->read(serverVaultNotifierProvider)),
             20000);
         auto *vault = qobject_cast<VaultPage *>(app.router->screen());
         QVERIFY(vault);

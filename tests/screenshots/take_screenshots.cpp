@@ -534,7 +534,7 @@ void statistics(const Shot &shot)
     const VaultItem login = loginItem(QStringLiteral("l"), QStringLiteral("pw"), QStringLiteral("ann"),
                                       {QStringLiteral("https://example.com")});
     const std::unique_ptr<ProviderContainer> container = storage.container(
-        {seededVaultNotifier(loadedVault({login, noteItem(QStringLiteral("n"))}))});
+        {seededServerVaultNotifier(loadedVault({login, noteItem(QStringLiteral("n"))}))});
     QWidget root;
     windowOfRoot(root, shot.language);
     auto *page = VaultStatisticsPage::open(&root, *container);

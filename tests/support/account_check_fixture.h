@@ -16,7 +16,7 @@ struct AccountCheckFixture
     FakeVaultServer server;
     std::unique_ptr<ProviderContainer> container;
 
-    explicit AccountCheckFixture(std::optional<VaultStateLoaded> vault, bool signedIn = true,
+    explicit AccountCheckFixture(std::optional<ServerVaultStateLoaded> vault, bool signedIn = true,
                                  std::optional<QString> baseUrl = std::nullopt, std::vector<Override> extra = {})
     {
         server.start();
@@ -24,7 +24,7 @@ struct AccountCheckFixture
         if (signedIn)
             awaitTask(storage.storage->saveTokens(QStringLiteral("access-0"), QStringLiteral("refresh-0")));
         extra.push_back(secureStorageProvider.overrideWithValue(storage.storage));
-        extra.push_back(seededVaultNotifier(std::move(vault)));
+        extra.push_back(seededServerVaultNotifier(std::move(vault)));
         container = std::make_unique<ProviderContainer>(withFeatureWiring(std::move(extra)));
         awaitTask(container->future(serverConfigProvider));
     }

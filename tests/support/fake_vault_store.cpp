@@ -212,7 +212,7 @@ VaultItemShell FakeVaultStore::shell(const QString &id, const QString &name, std
 
 void FakeVaultStore::refilter()
 {
-    const VaultStateLoaded::Changes changes{
+    const ServerVaultStateLoaded::Changes changes{
         .shells = v.contents.shells,
         .folders = v.contents.folders,
         .collections = v.contents.collections,

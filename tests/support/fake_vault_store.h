@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/server_vault/domain/vault_state.h"
+#include "features/server_vault/domain/server_vault_state.h"
 #include "features/vault/domain/vault_store.h"
 
 #include <QStringList>
@@ -108,5 +108,5 @@ private:
 
     std::shared_ptr<VaultStore> m_behind;
     VaultBrowsing m_browsing{[this]() -> BrowsableVault * { return this; }};
-    VaultStateLoaded m_state{{}, {}, {}, false, 0, nullptr};
+    ServerVaultStateLoaded m_state{{}, {}, {}, false, 0, nullptr};
 };

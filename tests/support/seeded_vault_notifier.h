@@ -1,21 +1,21 @@
 #pragma once
 
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 
 // The vault notifier started in the given loaded state (or in its initial one), for tests
 // that begin with a vault already synced.
-inline Override seededVaultNotifier(std::optional<VaultStateLoaded> seed)
+inline Override seededServerVaultNotifier(std::optional<ServerVaultStateLoaded> seed)
 {
-    return vaultNotifierProvider.overrideWith([seed](Ref &) {
-        struct Seeded : VaultNotifier
+    return serverVaultNotifierProvider.overrideWith([seed](Ref &) {
+        struct Seeded : ServerVaultNotifier
         {
-            std::optional<VaultStateLoaded> seed;
-            VaultState build() override
+            std::optional<ServerVaultStateLoaded> seed;
+            ServerVaultState build() override
             {
-                VaultNotifier::build();
+                ServerVaultNotifier::build();
                 if (seed)
                     return *seed;
-                return VaultStateInitial{};
+                return ServerVaultStateInitial{};
             }
         };
         auto n = std::make_shared<Seeded>();

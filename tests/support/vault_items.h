@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/server_vault/domain/vault_state.h"
+#include "features/server_vault/domain/server_vault_state.h"
 
 #include <QDateTime>
 
@@ -38,12 +38,12 @@ inline VaultItem noteItem(const QString &id)
 }
 
 // Every item decrypted, in the given order.
-inline VaultStateLoaded loadedVault(const QList<VaultItem> &items)
+inline ServerVaultStateLoaded loadedVault(const QList<VaultItem> &items)
 {
     QList<VaultItemShell> shells;
     for (const VaultItem &item : items)
         shells.append(VaultItemShell::fromItem(item));
-    return VaultStateLoaded(shells, {}, {}, false, 0, nullptr).withFullItems(items);
+    return ServerVaultStateLoaded(shells, {}, {}, false, 0, nullptr).withFullItems(items);
 }
 
 // The ids of the items of a list of findings (anything with an `item`), in order.

@@ -3,7 +3,7 @@
 
 #include "core/crypto/vault_crypto_service.h"
 #include "features/lock/domain/lock_notifier.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/domain/vault_store.h"
 #include "support/await_task.h"
@@ -19,12 +19,12 @@ const QString kSync = QStringLiteral("/api/sync");
 
 bool isLoaded(SignedInApp &app)
 {
-    return std::holds_alternative<VaultStateLoaded>(app.container->read(vaultNotifierProvider));
+    return std::holds_alternative<ServerVaultStateLoaded>(app.container->read(serverVaultNotifierProvider));
 }
 
 bool isLoading(SignedInApp &app)
 {
-    return std::holds_alternative<VaultStateLoading>(app.container->read(vaultNotifierProvider));
+    return std::holds_alternative<ServerVaultStateLoading>(app.container->read(serverVaultNotifierProvider));
 }
 
 QToolButton *syncButton(SignedInApp &app)
@@ -75,7 +75,7 @@ private Q_SLOTS:
         QTRY_COMPARE(server.count("GET", kSync), 2);
         syncButton(app)->click();
         QTest::qWait(200);
-        VaultNotifier &vault = app.container->read(vaultNotifierProvider.notifier);
+        ServerVaultNotifier &vault = app.container->read(serverVaultNotifierProvider.notifier);
         hold->release();
         // A loaded vault stays loaded while it syncs: joining the running sync (no event has
         // been handled since the release, so it still runs) is how its end is seen.
@@ -100,7 +100,7 @@ private Q_SLOTS:
         hold->release();
         awaitTask(std::move(joined));
         awaitTask(std::move(first));
-        QVERIFY(std::holds_alternative<VaultStateInitial>(app.container->read(vaultNotifierProvider)));
+        QVERIFY(std::holds_alternative<ServerVaultStateInitial>(app.container->read(serverVaultNotifierProvider)));
         QCOMPARE(server.count("GET", kSync), 4);
     }
 };

@@ -12,7 +12,7 @@
 #include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/data/server_vault_syncing.h"
 #include "features/server_vault/data/server_vault_writing.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/vault/domain/vault_store.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
@@ -68,7 +68,7 @@ bool signInToTheVault(SignedInApp &app)
     return QTest::qWaitFor(
         [&] {
             return app.router->route() == Route::Vault && app.container->read(vaultCryptoServiceProvider).isUnlocked()
-                   && std::holds_alternative<VaultStateLoaded>(app.container->read(vaultNotifierProvider));
+                   && std::holds_alternative<ServerVaultStateLoaded>(app.container->read(serverVaultNotifierProvider));
         },
         20000);
 }
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(!crypto.isUnlocked());
         QVERIFY(!awaitTask(app.store.storage->getAccessToken()).has_value());
         QVERIFY(!awaitTask(app.store.storage->getRefreshToken()).has_value());
-        QVERIFY(std::holds_alternative<VaultStateInitial>(app.container->read(vaultNotifierProvider)));
+        QVERIFY(std::holds_alternative<ServerVaultStateInitial>(app.container->read(serverVaultNotifierProvider)));
         // The sidebar's Sync after a sign-out finds nobody to sync for.
         const int syncsBefore = server.count("GET", QStringLiteral("/api/sync"));
         try {
@@ -138,7 +138,7 @@ private Q_SLOTS:
         app.setServer(server.baseUrl());
         app.start();
         QVERIFY(signInToTheVault(app));
-        VaultNotifier &vault = app.container->read(vaultNotifierProvider.notifier);
+        ServerVaultNotifier &vault = app.container->read(serverVaultNotifierProvider.notifier);
         VaultStore &store = app.container->read(vaultStoreProvider);
         const VaultItem created = awaitTask(store.create(
             VaultItem{.name = QStringLiteral("Bank"), .login = LoginDetails{.password = QStringLiteral("hunter2")}}));
@@ -160,7 +160,7 @@ private Q_SLOTS:
 
         app.container->read(lockNotifierProvider.notifier).lock();
         QTRY_COMPARE(app.router->route(), Route::LockScreen);
-        QVERIFY(std::holds_alternative<VaultStateInitial>(app.container->read(vaultNotifierProvider)));
+        QVERIFY(std::holds_alternative<ServerVaultStateInitial>(app.container->read(serverVaultNotifierProvider)));
         QVERIFY(!awaitTask(vault.ensureFullyDecrypted(created.id)).has_value());
         QVERIFY(!awaitTask(decrypting.decryptFull(created.id)).has_value());
         bool reported = false;
@@ -282,11 +282,11 @@ private Q_SLOTS:
                                                  "and the self-signed setting.")));
 
         awaitTask(app.store.storage->saveTokens(QStringLiteral("access-0"), QStringLiteral("refresh-0")));
-        awaitTask(app.container->read(vaultNotifierProvider.notifier).sync());
-        const VaultState state = app.container->read(vaultNotifierProvider);
-        QVERIFY(std::holds_alternative<VaultStateError>(state));
-        QVERIFY2(std::get<VaultStateError>(state).message.contains(QStringLiteral("bad certificate")),
-                 qPrintable(std::get<VaultStateError>(state).message));
+        awaitTask(app.container->read(serverVaultNotifierProvider.notifier).sync());
+        const ServerVaultState state = app.container->read(serverVaultNotifierProvider);
+        QVERIFY(std::holds_alternative<ServerVaultStateError>(state));
+        QVERIFY2(std::get<ServerVaultStateError>(state).message.contains(QStringLiteral("bad certificate")),
+                 qPrintable(std::get<ServerVaultStateError>(state).message));
         QVERIFY(server.requests().isEmpty());
     }
 
@@ -322,8 +322,9 @@ private Q_SLOTS:
         app.setServer(serverB.baseUrl());
         app.start();
         QVERIFY(signInToTheVault(app));
-        QTRY_VERIFY(std::holds_alternative<VaultStateLoaded>(app.container->read(vaultNotifierProvider)));
-        QCOMPARE(std::get<VaultStateLoaded>(app.container->read(vaultNotifierProvider)).pendingWriteCount(), 0);
+        QTRY_VERIFY(std::holds_alternative<ServerVaultStateLoaded>(app.container->read(serverVaultNotifierProvider)));
+        QCOMPARE(std::get<ServerVaultStateLoaded>(app.container->read(serverVaultNotifierProvider)).pendingWriteCount(),
+                 0);
         for (const TestHttpRequest &request : serverB.requests())
             QVERIFY2(!request.path.contains(created.id), qPrintable(request.path));
         QCOMPARE(serverB.count("PUT", QStringLiteral("/api/ciphers")), 0);

@@ -33,7 +33,7 @@ struct Fixture : AccountCheckFixture
     QWidget *host = new QWidget(&root);
     AuditLogPage *page = nullptr;
 
-    explicit Fixture(bool signedIn = true, int entries = 0, std::optional<VaultStateLoaded> vault = std::nullopt)
+    explicit Fixture(bool signedIn = true, int entries = 0, std::optional<ServerVaultStateLoaded> vault = std::nullopt)
         : AccountCheckFixture(std::move(vault), signedIn)
     {
         QList<QJsonObject> list;

@@ -188,7 +188,7 @@ private Q_SLOTS:
         f.server.setBreaches("ann@example.com", kBreaches);
         ProviderSubscription watch = f.container->listen(darkWebMonitoringProvider, [](auto) {});
         QCOMPARE(f.check().compromisedCount(), 1);
-        f.container->read(vaultNotifierProvider.notifier).reset();
+        f.container->read(serverVaultNotifierProvider.notifier).reset();
         QTRY_VERIFY(f.state().hasValue());
         QVERIFY(!f.state().value().checked);
         QVERIFY(f.state().value().items.isEmpty());

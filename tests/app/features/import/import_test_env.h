@@ -35,12 +35,12 @@ struct ServerImportEnv
                     std::vector<Override> extra = {})
     {
         qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-        std::optional<VaultStateLoaded> seed;
+        std::optional<ServerVaultStateLoaded> seed;
         if (loaded) {
             QList<VaultItemShell> shells;
             for (const VaultItem &item : decrypted + encrypted)
                 shells.append(VaultItemShell::fromItem(item));
-            seed = VaultStateLoaded(shells, {}, {}, false, 0, nullptr).withFullItems(decrypted);
+            seed = ServerVaultStateLoaded(shells, {}, {}, false, 0, nullptr).withFullItems(decrypted);
         }
         for (const VaultItem &item : encrypted)
             repo->decryptable.insert(item.id, item);
@@ -50,7 +50,7 @@ struct ServerImportEnv
         extra.push_back(clipboardProvider.overrideWithValue(std::make_shared<FakeClipboard>()));
         extra.push_back(vaultCacheServiceProvider.overrideWith(
             [crypto](Ref &) { return std::make_shared<VaultCacheService>(*crypto); }));
-        extra.push_back(seededVaultNotifier(seed));
+        extra.push_back(seededServerVaultNotifier(seed));
         extra.push_back(vaultModeProvider.overrideWithValue(kVaultModeServer));
         container = std::make_unique<ProviderContainer>(withFeatureWiring(std::move(extra)));
         awaitTask(container->future(vaultModeProvider));

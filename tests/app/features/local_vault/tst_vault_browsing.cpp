@@ -3,7 +3,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/vault/domain/vault_store.h"
 #include "local_vault_test_env.h"
 #include "support/fake_server_vault.h"
@@ -40,7 +40,7 @@ QList<VaultItem> browsedItems()
 
 const VaultFolder kWork{QStringLiteral("f1"), QStringLiteral("Work")};
 
-VaultStateLoaded serverBrowsedState()
+ServerVaultStateLoaded serverBrowsedState()
 {
     QList<VaultItemShell> shells;
     for (const VaultItem &item : browsedItems())
@@ -50,7 +50,7 @@ VaultStateLoaded serverBrowsedState()
     trashed.revisionDate = kRevision;
     trashed.deletedDate = QDateTime::currentDateTime();
     shells.append(trashed);
-    return VaultStateLoaded(shells, {kWork}, {}, false, 0, nullptr).withFullItems(browsedItems());
+    return ServerVaultStateLoaded(shells, {kWork}, {}, false, 0, nullptr).withFullItems(browsedItems());
 }
 
 // The items the server holds at a sync: those above, less the item of id `dropped`, and the
@@ -77,7 +77,7 @@ SyncResult serverSyncAnswer(const QString &dropped, const QString &changed)
     SyncResult result;
     for (const VaultItem &item : serverItems(dropped, changed))
         result.shells.append(VaultItemShell::fromItem(item));
-    const VaultStateLoaded vault = serverBrowsedState();
+    const ServerVaultStateLoaded vault = serverBrowsedState();
     for (const VaultItemShell &s : vault.shells())
         if (s.deletedDate)
             result.shells.append(s);
@@ -219,7 +219,7 @@ private Q_SLOTS:
             local ? std::vector<Override>{}
                   : std::vector<Override>{
                       serverVaultPartsProvider.overrideWithValue(sharedPartsOf(std::make_shared<FakeServerVault>())),
-                      seededVaultNotifier(serverBrowsedState()),
+                      seededServerVaultNotifier(serverBrowsedState()),
                       vaultStoreProvider.overrideWith(makeServerVaultStore),
                   });
         if (local) {
@@ -304,7 +304,7 @@ private Q_SLOTS:
         LocalTestEnv env({
             dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>()),
             serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repository)),
-            seededVaultNotifier(serverBrowsedState()),
+            seededServerVaultNotifier(serverBrowsedState()),
             vaultStoreProvider.overrideWith(makeServerVaultStore),
         });
         VaultBrowsing &browsing = env.container->read(vaultStoreProvider).browsing();
@@ -314,11 +314,12 @@ private Q_SLOTS:
         // The detail pane shows the selected item all along: the copy it had, or the server's
         // new revision once decrypted, never a wait for its decryption in between.
         bool waited = false;
-        const ProviderSubscription watch = env.container->listen(vaultNotifierProvider, [&waited](const VaultState &s) {
-            if (const VaultStateLoaded *loaded = loadedState(s); loaded && loaded->isDecryptingSelected())
-                waited = true;
-        });
-        awaitTask(env.container->read(vaultNotifierProvider.notifier).sync());
+        const ProviderSubscription watch = env.container->listen(
+            serverVaultNotifierProvider, [&waited](const ServerVaultState &s) {
+                if (const ServerVaultStateLoaded *loaded = loadedState(s); loaded && loaded->isDecryptingSelected())
+                    waited = true;
+            });
+        awaitTask(env.container->read(serverVaultNotifierProvider.notifier).sync());
 
         QVERIFY(!waited);
         QCOMPARE(repository->syncCalls, 1);

@@ -26,12 +26,12 @@ struct Fixture
     QList<BreachCheckProgress> progress;
     ProviderSubscription progressWatch;
 
-    explicit Fixture(std::optional<VaultStateLoaded> vault)
+    explicit Fixture(std::optional<ServerVaultStateLoaded> vault)
     {
         awaitTask(storage.storage->saveBreachRangeApiUrl(range.baseUrl()));
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             secureStorageProvider.overrideWithValue(storage.storage), workerRunnerProvider.overrideWithValue(workers),
-            clockProvider.overrideWithValue(std::make_shared<FakeClock>()), seededVaultNotifier(std::move(vault)),
+            clockProvider.overrideWithValue(std::make_shared<FakeClock>()), seededServerVaultNotifier(std::move(vault)),
             vaultStoreProvider.overrideWith(makeServerVaultStore)});
         progressWatch = container->listen(breachCheckProgressProvider,
                                           [this](const BreachCheckProgress &p) { progress << p; });
@@ -39,7 +39,7 @@ struct Fixture
 
     PasswordHealthNotifier &notifier() { return container->read(passwordHealthProvider.notifier); }
     VaultHealthReport report() { return awaitTask(container->future(passwordHealthProvider)); }
-    VaultNotifier &vault() { return container->read(vaultNotifierProvider.notifier); }
+    ServerVaultNotifier &vault() { return container->read(serverVaultNotifierProvider.notifier); }
 };
 
 } // namespace

@@ -28,7 +28,7 @@ struct PageFixture : AccountCheckFixture
     PasswordHealthPage *page = nullptr;
 
     // `mode`: the stored vault mode, none for server mode.
-    explicit PageFixture(std::optional<VaultStateLoaded> vault, const QString &mode = QString())
+    explicit PageFixture(std::optional<ServerVaultStateLoaded> vault, const QString &mode = QString())
         : AccountCheckFixture(std::move(vault), true, std::nullopt,
                               {workerRunnerProvider.overrideWithValue(std::make_shared<CountingWorkerRunner>()),
                                clockProvider.overrideWithValue(std::make_shared<FakeClock>())})

@@ -1,6 +1,6 @@
 #include "core/errors.h"
 #include "features/profiles/domain/profiles_notifier.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "support/await_task.h"
 #include "support/seeded_vault_notifier.h"
 #include "support/test_storage.h"
@@ -22,13 +22,13 @@ struct StoreFixture
     std::unique_ptr<ProviderContainer> container;
 
     explicit StoreFixture(std::optional<QString> profiles = std::nullopt, std::optional<QString> active = std::nullopt,
-                          std::optional<VaultStateLoaded> vault = std::nullopt)
+                          std::optional<ServerVaultStateLoaded> vault = std::nullopt)
     {
         if (profiles)
             storage.setSetting(QStringLiteral("vault_profiles_json"), *profiles);
         if (active)
             storage.setSetting(QStringLiteral("vault_active_profile_id"), *active);
-        container = storage.container({seededVaultNotifier(std::move(vault))});
+        container = storage.container({seededServerVaultNotifier(std::move(vault))});
     }
     ProfilesNotifier &notifier() { return container->read(profilesNotifierProvider.notifier); }
     ProfilesState state() { return awaitTask(container->future(profilesNotifierProvider)); }
@@ -43,10 +43,10 @@ VaultItem filed(const QString &id, std::optional<QString> folder, std::optional<
     return item;
 }
 
-QStringList listedIds(const VaultState &state)
+QStringList listedIds(const ServerVaultState &state)
 {
     QStringList ids;
-    for (const VaultItemShell &shell : std::get<VaultStateLoaded>(state).filteredShells())
+    for (const VaultItemShell &shell : std::get<ServerVaultStateLoaded>(state).filteredShells())
         ids << shell.id;
     ids.sort();
     return ids;
@@ -187,16 +187,16 @@ private Q_SLOTS:
 
     void activeProfileFiltersTheVaultList()
     {
-        const VaultStateLoaded vault = loadedVault({filed("plain", std::nullopt), filed("work", "f1"),
-                                                    filed("home", "f2"), filed("org-in-f1", "f1", "o1"),
-                                                    filed("org", std::nullopt, "o1")});
+        const ServerVaultStateLoaded vault = loadedVault({filed("plain", std::nullopt), filed("work", "f1"),
+                                                          filed("home", "f2"), filed("org-in-f1", "f1", "o1"),
+                                                          filed("org", std::nullopt, "o1")});
         const QString workOnly = QStringLiteral(
             R"({"profiles":[{"id":"w","name":"Work","iconCodePoint":1,"colorValue":1,"folderIds":["f1"],)"
             R"("includeNoFolder":false,"includeOrgs":false},{"id":"o","name":"Orgs","iconCodePoint":1,"colorValue":1,)"
             R"("folderIds":[],"includeNoFolder":true,"includeOrgs":true}]})");
         StoreFixture f(workOnly, std::nullopt, vault);
         f.state();
-        const auto listed = [&] { return listedIds(f.container->read(vaultNotifierProvider)); };
+        const auto listed = [&] { return listedIds(f.container->read(serverVaultNotifierProvider)); };
         QCOMPARE(listed().size(), 5);
         awaitTask(f.notifier().setActiveProfile(QStringLiteral("w")));
         QCOMPARE(listed(), QStringList{"work"}); // organisation items hidden, even in f1

@@ -1,7 +1,7 @@
 #include "secrets_env.h"
 
 #include "core/errors.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "test_main/olvarin_test.h"
 
 #include <QProcess>
@@ -70,7 +70,7 @@ private:
     static void lock(SecretsEnv &env)
     {
         env.crypto->clearKeys();
-        env.container->read(vaultNotifierProvider.notifier).reset();
+        env.container->read(serverVaultNotifierProvider.notifier).reset();
     }
 
     template<typename N>

@@ -63,8 +63,8 @@ struct SettingsTestEnv
         extra.push_back(clipboardProvider.overrideWithValue(std::make_shared<FakeClipboard>()));
         extra.push_back(vaultCacheServiceProvider.overrideWith(
             [crypto](Ref &) { return std::make_shared<VaultCacheService>(*crypto); }));
-        extra.push_back(
-            seededVaultNotifier(VaultStateLoaded(shells, {}, {}, false, 0, nullptr).withFullItems(decrypted)));
+        extra.push_back(seededServerVaultNotifier(
+            ServerVaultStateLoaded(shells, {}, {}, false, 0, nullptr).withFullItems(decrypted)));
         extra.push_back(urlOpenerProvider.overrideWithValue(opener));
         extra.push_back(keychainProvider.overrideWithValue(store.keychain));
         extra.push_back(dbCryptoServiceProvider.overrideWithValue(dbCrypto));

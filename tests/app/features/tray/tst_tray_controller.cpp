@@ -8,7 +8,7 @@
 #include "features/tray/domain/tray_service.h"
 #include "features/tray/presentation/tray_controller.h"
 #include "features/server_vault/domain/server_vault_store.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_clock.h"
 #include "support/await_task.h"
@@ -26,10 +26,10 @@ using namespace std::chrono_literals;
 namespace {
 
 // The vault state as a test sets it.
-class FakeVaultNotifier : public VaultNotifier
+class FakeServerVaultNotifier : public ServerVaultNotifier
 {
 public:
-    void publish(VaultState state) { setState(std::move(state)); }
+    void publish(ServerVaultState state) { setState(std::move(state)); }
 };
 
 class FakeReprompt : public TrayReprompt
@@ -57,9 +57,9 @@ VaultItem favourite(const QString &id, const QString &username, const QString &p
     return item;
 }
 
-VaultState loadedWith(const QList<VaultItem> &items)
+ServerVaultState loadedWith(const QList<VaultItem> &items)
 {
-    VaultStateLoaded state({}, {}, {}, false, 0, nullptr);
+    ServerVaultStateLoaded state({}, {}, {}, false, 0, nullptr);
     for (const VaultItem &item : items)
         state = state.withFullItem(item);
     return state;
@@ -87,7 +87,7 @@ struct Harness
             vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>()),
             clipboardProvider.overrideWithValue(clipboard),
             clockProvider.overrideWithValue(clock),
-            vaultNotifierProvider.overrideWith([](Ref &) { return std::make_shared<FakeVaultNotifier>(); }),
+            serverVaultNotifierProvider.overrideWith([](Ref &) { return std::make_shared<FakeServerVaultNotifier>(); }),
             trayServiceProvider.overrideWith([this, trayAvailable](Ref &ref) {
                 auto fake = std::make_unique<FakeTrayIcon>(trayAvailable);
                 icon = fake.get();
@@ -104,9 +104,9 @@ struct Harness
     void firstFrame() { QTest::qWait(20); }
 
     TrayService &service() { return container->read(trayServiceProvider); }
-    FakeVaultNotifier &vault()
+    FakeServerVaultNotifier &vault()
     {
-        return static_cast<FakeVaultNotifier &>(container->read(vaultNotifierProvider.notifier));
+        return static_cast<FakeServerVaultNotifier &>(container->read(serverVaultNotifierProvider.notifier));
     }
     LockNotifier &lock() { return container->read(lockNotifierProvider.notifier); }
     void unlockWith(const QList<VaultItem> &items)
@@ -159,9 +159,9 @@ private Q_SLOTS:
         h.vault().publish(loadedWith({favourite("a", "alice", "pw"), favourite("b", "bob", "pw")}));
         QCOMPARE(h.icon->keys().count(QStringLiteral("item_b")), 1);
         const int menus = h.icon->menuCount;
-        h.vault().publish(VaultStateLoading{});
+        h.vault().publish(ServerVaultStateLoading{});
         QCOMPARE(h.icon->menuCount, menus);
-        h.vault().publish(VaultStateError{QStringLiteral("offline")});
+        h.vault().publish(ServerVaultStateError{QStringLiteral("offline")});
         QCOMPARE(h.icon->keys(), kLockedForm);
 
         h.vault().publish(loadedWith({favourite("a", "alice", "pw")}));

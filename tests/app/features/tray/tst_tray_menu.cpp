@@ -51,11 +51,11 @@ private Q_SLOTS:
         QCOMPARE(ids, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
 
         // Read from the server vault's store: the order in which items were decrypted, not ids.
-        VaultStateLoaded state({}, {}, {}, false, 0, nullptr);
+        ServerVaultStateLoaded state({}, {}, {}, false, 0, nullptr);
         for (auto it = items.crbegin(); it != items.crend(); ++it)
             state = state.withFullItem(*it);
         ProviderContainer container(
-            {seededVaultNotifier(state), vaultStoreProvider.overrideWith(makeServerVaultStore)});
+            {seededServerVaultNotifier(state), vaultStoreProvider.overrideWith(makeServerVaultStore)});
         QStringList fromState;
         const QList<VaultItem> picked =
             container.read(vaultStoreProvider).firstDecryptedItems(TrayMenu::isFavorite, TrayMenu::kMaxFavorites);

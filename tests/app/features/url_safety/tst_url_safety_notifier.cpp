@@ -170,7 +170,7 @@ private Q_SLOTS:
         f.server.setUrlThreat("https://evil.example", "MALWARE");
         ProviderSubscription watch = f.container->listen(urlSafetyProvider, [](auto) {});
         QCOMPARE(f.check().flaggedCount(), 1);
-        f.container->read(vaultNotifierProvider.notifier).reset();
+        f.container->read(serverVaultNotifierProvider.notifier).reset();
         QTRY_VERIFY(f.state().hasValue());
         QVERIFY(!f.notifier().isUrlFlagged("https://evil.example"));
     }

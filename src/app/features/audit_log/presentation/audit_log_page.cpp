@@ -11,7 +11,7 @@
 #include "features/audit_log/domain/audit_log_notifier.h"
 #include "features/audit_log/presentation/audit_action_style.h"
 #include "features/audit_log/presentation/audit_entry_text.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "l10n/app_localizations.h"
 
 #include <QComboBox>
@@ -64,8 +64,8 @@ QLabel *plain(const QString &text, const char *name, QWidget *parent)
 QHash<QString, QString> vaultNamesById(ProviderContainer &container)
 {
     QHash<QString, QString> names;
-    const VaultState state = container.read(vaultNotifierProvider);
-    if (const VaultStateLoaded *loaded = loadedState(state)) {
+    const ServerVaultState state = container.read(serverVaultNotifierProvider);
+    if (const ServerVaultStateLoaded *loaded = loadedState(state)) {
         for (const VaultFolder &folder : loaded->folders())
             names.insert(folder.id, folder.name);
         for (const VaultItemShell &shell : loaded->shells())

@@ -4,7 +4,7 @@
 #include "core/network/product_api.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/dark_web_monitoring/data/dark_web_check.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/vault/domain/vault_session_end.h"
 
 #include <QPointer>
@@ -20,8 +20,8 @@ QCoro::Task<DarkWebMonitoringReport> DarkWebMonitoringNotifier::build()
 
 QCoro::Task<> DarkWebMonitoringNotifier::checkEmails()
 {
-    const VaultState vault = ref().read(vaultNotifierProvider);
-    const VaultStateLoaded *loaded = loadedState(vault);
+    const ServerVaultState vault = ref().read(serverVaultNotifierProvider);
+    const ServerVaultStateLoaded *loaded = loadedState(vault);
     if (!loaded)
         co_return;
     const quint64 generation = m_generation;

@@ -6,8 +6,8 @@ ServerVaultChange itemFateChange(const QStringList &ids, ItemFate fate, bool cle
 {
     const QDateTime now = QDateTime::currentDateTime();
     const std::optional<QDateTime> deleted = fate == ItemFate::Trashed ? std::optional(now) : std::nullopt;
-    return [ids, fate, deleted, clearBulk](const VaultStateLoaded &state) {
-        VaultStateLoaded::Changes more{.selectedItemId = &VaultStateLoaded::noId};
+    return [ids, fate, deleted, clearBulk](const ServerVaultStateLoaded &state) {
+        ServerVaultStateLoaded::Changes more{.selectedItemId = &ServerVaultStateLoaded::noId};
         if (clearBulk)
             more.bulkSelectedIds = QStringList();
         return state.withItemsChanged(

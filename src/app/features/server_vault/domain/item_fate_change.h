@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/server_vault/domain/vault_state.h"
+#include "features/server_vault/domain/server_vault_state.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "features/server_vault/domain/server_vault_store.h"
 
 #include "core/errors.h"
-#include "features/server_vault/domain/vault_notifier.h"
-#include "features/server_vault/domain/vault_state_statistics.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
+#include "features/server_vault/domain/server_vault_state_statistics.h"
 #include "foundation/state/provider_container.h"
 
 namespace {
@@ -16,12 +16,12 @@ StateError notUnlocked()
 
 ServerVaultStore::ServerVaultStore(ProviderContainer &container)
     : m_container(&container), m_browsing([container = QPointer(&container)]() -> BrowsableVault * {
-          return container ? &container->read(vaultNotifierProvider.notifier) : nullptr;
+          return container ? &container->read(serverVaultNotifierProvider.notifier) : nullptr;
       })
 {
-    m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &state) {
+    m_subscription = container.listen(serverVaultNotifierProvider, [this](const ServerVaultState &state) {
         // The notifier returns to its initial state on a lock and on sign-out.
-        if (std::holds_alternative<VaultStateInitial>(state))
+        if (std::holds_alternative<ServerVaultStateInitial>(state))
             Q_EMIT sessionEnded();
         Q_EMIT changed();
     });
@@ -29,21 +29,22 @@ ServerVaultStore::ServerVaultStore(ProviderContainer &container)
 
 bool ServerVaultStore::isLoaded() const
 {
-    return m_container && std::holds_alternative<VaultStateLoaded>(m_container->read(vaultNotifierProvider));
+    return m_container
+           && std::holds_alternative<ServerVaultStateLoaded>(m_container->read(serverVaultNotifierProvider));
 }
 
 QCoro::Task<VaultStore::DecryptedItems> ServerVaultStore::decryptAll(Progress progress)
 {
     // Held through the waits: the container may end meanwhile.
     const QPointer<ProviderContainer> container = m_container;
-    if (!container || !std::holds_alternative<VaultStateLoaded>(container->read(vaultNotifierProvider)))
+    if (!container || !std::holds_alternative<ServerVaultStateLoaded>(container->read(serverVaultNotifierProvider)))
         throw notUnlocked();
-    VaultNotifier &notifier = container->read(vaultNotifierProvider.notifier);
+    ServerVaultNotifier &notifier = container->read(serverVaultNotifierProvider.notifier);
     QStringList missing;
     int total = 0;
     {
-        const VaultState state = container->read(vaultNotifierProvider);
-        const VaultStateLoaded &now = std::get<VaultStateLoaded>(state);
+        const ServerVaultState state = container->read(serverVaultNotifierProvider);
+        const ServerVaultStateLoaded &now = std::get<ServerVaultStateLoaded>(state);
         total = int(now.shells().size());
         for (const VaultItemShell &shell : now.shells()) {
             if (!now.fullItems().contains(shell.id))
@@ -58,13 +59,13 @@ QCoro::Task<VaultStore::DecryptedItems> ServerVaultStore::decryptAll(Progress pr
     for (const QString &id : missing) {
         QCoro::Task<std::optional<VaultItem>> decrypted = notifier.ensureFullyDecrypted(id);
         co_await decrypted;
-        if (!container || !std::holds_alternative<VaultStateLoaded>(container->read(vaultNotifierProvider)))
+        if (!container || !std::holds_alternative<ServerVaultStateLoaded>(container->read(serverVaultNotifierProvider)))
             throw notUnlocked();
         if (progress)
             progress(++done, total);
     }
-    const VaultState state = container->read(vaultNotifierProvider);
-    const auto *now = std::get_if<VaultStateLoaded>(&state);
+    const ServerVaultState state = container->read(serverVaultNotifierProvider);
+    const auto *now = std::get_if<ServerVaultStateLoaded>(&state);
     if (!now)
         throw notUnlocked();
     // In the order of the vault's list, which a hash of decrypted items does not keep.
@@ -82,7 +83,7 @@ QCoro::Task<VaultStore::DecryptedItems> ServerVaultStore::decryptAll(Progress pr
 
 QList<VaultItem> ServerVaultStore::decryptedItems() const
 {
-    const std::optional<VaultStateLoaded> now = m_container ? loaded() : std::nullopt;
+    const std::optional<ServerVaultStateLoaded> now = m_container ? loaded() : std::nullopt;
     return now ? now->items() : QList<VaultItem>();
 }
 
@@ -92,7 +93,8 @@ QList<VaultItem> ServerVaultStore::firstDecryptedItems(const std::function<bool(
     QList<VaultItem> kept;
     if (!m_container)
         return kept;
-    const auto *now = std::get_if<VaultStateLoaded>(&m_container->read(vaultNotifierProvider.notifier).state());
+    const auto *now = std::get_if<ServerVaultStateLoaded>(
+        &m_container->read(serverVaultNotifierProvider.notifier).state());
     if (!now)
         return kept;
     const VaultItemMap &items = now->fullItems();
@@ -109,7 +111,8 @@ std::optional<VaultItem> ServerVaultStore::decryptedItem(const QString &id) cons
 {
     if (!m_container)
         return std::nullopt;
-    const auto *now = std::get_if<VaultStateLoaded>(&m_container->read(vaultNotifierProvider.notifier).state());
+    const auto *now = std::get_if<ServerVaultStateLoaded>(
+        &m_container->read(serverVaultNotifierProvider.notifier).state());
     if (!now)
         return std::nullopt;
     const auto it = now->fullItems().constFind(id);
@@ -126,7 +129,7 @@ QCoro::Task<std::optional<VaultItem>> ServerVaultStore::ensureDecrypted(QString 
 
 QList<VaultFolder> ServerVaultStore::folders() const
 {
-    const std::optional<VaultStateLoaded> now = m_container ? loaded() : std::nullopt;
+    const std::optional<ServerVaultStateLoaded> now = m_container ? loaded() : std::nullopt;
     return now ? now->folders() : QList<VaultFolder>();
 }
 
@@ -134,13 +137,13 @@ QList<VaultFolder> ServerVaultStore::folders() const
 QCoro::Task<> ServerVaultStore::refresh()
 {
     if (m_container)
-        co_await m_container->read(vaultNotifierProvider.notifier).sync();
+        co_await m_container->read(serverVaultNotifierProvider.notifier).sync();
 }
 
 std::optional<VaultStatisticsJob> ServerVaultStore::watchStatistics(Ref &ref) const
 {
-    const VaultState state = ref.watch(vaultNotifierProvider);
-    const auto *now = std::get_if<VaultStateLoaded>(&state);
+    const ServerVaultState state = ref.watch(serverVaultNotifierProvider);
+    const auto *now = std::get_if<ServerVaultStateLoaded>(&state);
     if (!now)
         return std::nullopt;
     return [snapshot = statisticsSnapshotOf(*now)](const QDateTime &at) {
@@ -174,19 +177,19 @@ QCoro::Task<> ServerVaultStore::discardRefused(qint64 id)
     co_await notifier().discardRefused(id);
 }
 
-std::optional<VaultStateLoaded> ServerVaultStore::loaded() const
+std::optional<ServerVaultStateLoaded> ServerVaultStore::loaded() const
 {
-    const VaultState state = m_container->read(vaultNotifierProvider);
-    if (const auto *now = std::get_if<VaultStateLoaded>(&state))
+    const ServerVaultState state = m_container->read(serverVaultNotifierProvider);
+    if (const auto *now = std::get_if<ServerVaultStateLoaded>(&state))
         return *now;
     return std::nullopt;
 }
 
-VaultNotifier &ServerVaultStore::notifier()
+ServerVaultNotifier &ServerVaultStore::notifier()
 {
     if (!m_container)
         throw CodedException(QStringLiteral("vault_not_loaded"));
-    return m_container->read(vaultNotifierProvider.notifier);
+    return m_container->read(serverVaultNotifierProvider.notifier);
 }
 
 std::shared_ptr<VaultStore> makeServerVaultStore(Ref &ref)

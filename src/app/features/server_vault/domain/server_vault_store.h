@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-class VaultNotifier;
+class ServerVaultNotifier;
 
 // The server vault: its state is the vault notifier's, every write of it is this store's. They
 // go through the repository (the offline store and the outbox behind it) and are published into
@@ -69,9 +69,9 @@ public:
     QCoro::Task<> deleteAttachment(QString itemId, QString attachmentId) override;
 
 private:
-    std::optional<VaultStateLoaded> loaded() const;
+    std::optional<ServerVaultStateLoaded> loaded() const;
     // Fails with "vault_not_loaded" once the container has ended.
-    VaultNotifier &notifier();
+    ServerVaultNotifier &notifier();
     // create and save.
     QCoro::Task<VaultItem> saveItem(VaultItem item, bool create);
     // moveToTrash, restore and deleteForever.

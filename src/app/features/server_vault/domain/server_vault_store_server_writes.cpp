@@ -22,7 +22,7 @@ QCoro::Task<> ServerVaultStore::bulkPermanentDelete()
 QCoro::Task<> ServerVaultStore::sendSelectedToFate(ItemFate fate)
 {
     ServerVaultWriteScope write(notifier(), m_container);
-    const VaultStateLoaded *state = write.loaded();
+    const ServerVaultStateLoaded *state = write.loaded();
     if (!state || state->selection().bulkSelectedIds.isEmpty())
         co_return;
     const QStringList ids = state->selection().bulkSelectedIds;
@@ -39,7 +39,7 @@ QCoro::Task<> ServerVaultStore::renameFolder(QString id, QString name)
         co_return;
     QCoro::Task<void> sent = write.writing().renameFolder(id, name);
     co_await sent;
-    write.publish([&](const VaultStateLoaded &now) {
+    write.publish([&](const ServerVaultStateLoaded &now) {
         QList<VaultFolder> folders = now.folders();
         for (VaultFolder &f : folders)
             if (f.id == id)
@@ -55,12 +55,12 @@ QCoro::Task<> ServerVaultStore::deleteFolder(QString id)
         co_return;
     QCoro::Task<void> sent = write.writing().deleteFolder(id);
     co_await sent;
-    write.publish([&](const VaultStateLoaded &now) {
+    write.publish([&](const ServerVaultStateLoaded &now) {
         QList<VaultFolder> folders = now.folders();
         folders.removeIf([&](const VaultFolder &f) { return f.id == id; });
-        VaultStateLoaded::Changes changes{.folders = folders};
+        ServerVaultStateLoaded::Changes changes{.folders = folders};
         if (now.filter().selectedFolderId == id)
-            changes.selectedFolderId = &VaultStateLoaded::noId;
+            changes.selectedFolderId = &ServerVaultStateLoaded::noId;
         return now.copyWith(changes);
     });
 }
@@ -72,12 +72,12 @@ QCoro::Task<> ServerVaultStore::deleteCollection(QString organizationId, QString
         co_return;
     QCoro::Task<void> sent = write.writing().deleteCollection(organizationId, collectionId);
     co_await sent;
-    write.publish([&](const VaultStateLoaded &now) {
+    write.publish([&](const ServerVaultStateLoaded &now) {
         QList<VaultCollection> collections = now.collections();
         collections.removeIf([&](const VaultCollection &c) { return c.id == collectionId; });
-        VaultStateLoaded::Changes changes{.collections = collections};
+        ServerVaultStateLoaded::Changes changes{.collections = collections};
         if (now.filter().selectedCollectionId == collectionId)
-            changes.selectedCollectionId = &VaultStateLoaded::noId;
+            changes.selectedCollectionId = &ServerVaultStateLoaded::noId;
         return now.copyWith(changes);
     });
 }

@@ -9,7 +9,8 @@
 
 namespace {
 
-VaultStateLoaded withSavedItem(const VaultStateLoaded &state, const VaultItem &item, int pending, bool append)
+ServerVaultStateLoaded withSavedItem(const ServerVaultStateLoaded &state, const VaultItem &item, int pending,
+                                     bool append)
 {
     QList<VaultItemShell> shells = state.shells();
     const VaultItemShell shell = VaultItemShell::fromItem(item);
@@ -47,7 +48,7 @@ QCoro::Task<VaultItem> ServerVaultStore::saveItem(VaultItem item, bool create)
     // Failing keeps the editor open with its message instead of pretending the item was saved.
     if (!write.loaded())
         throw CodedException(QStringLiteral("vault_not_loaded"));
-    write.publish([](const VaultStateLoaded &now) { return now.copyWith({.isSaving = true}); });
+    write.publish([](const ServerVaultStateLoaded &now) { return now.copyWith({.isSaving = true}); });
     std::optional<VaultItem> saved;
     int pending = 0;
     std::exception_ptr failure;
@@ -66,28 +67,28 @@ QCoro::Task<VaultItem> ServerVaultStore::saveItem(VaultItem item, bool create)
         failure = std::current_exception();
     }
     if (failure) {
-        write.publish([](const VaultStateLoaded &now) { return now.copyWith({.isSaving = false}); });
+        write.publish([](const ServerVaultStateLoaded &now) { return now.copyWith({.isSaving = false}); });
         std::rethrow_exception(failure);
     }
-    write.publish([&](const VaultStateLoaded &now) { return withSavedItem(now, *saved, pending, create); });
+    write.publish([&](const ServerVaultStateLoaded &now) { return withSavedItem(now, *saved, pending, create); });
     co_return *saved;
 }
 
 QCoro::Task<> ServerVaultStore::toggleFavorite(QString id)
 {
     ServerVaultWriteScope write(notifier(), m_container);
-    const VaultStateLoaded *found = write.loaded();
+    const ServerVaultStateLoaded *found = write.loaded();
     if (!found || !found->fullItems().contains(id))
         co_return;
     // A copy: the state found now is replaced by the first publish.
-    const VaultStateLoaded state = *found;
+    const ServerVaultStateLoaded state = *found;
     const auto &shells = state.shells();
     const auto shell = std::find_if(shells.cbegin(), shells.cend(), [&](const auto &s) { return s.id == id; });
     if (shell == shells.cend())
         co_return;
     const bool flag = !shell->favorite;
     const auto setFlag = [&write, &id](bool value) {
-        write.publish([&](const VaultStateLoaded &now) {
+        write.publish([&](const ServerVaultStateLoaded &now) {
             return now.withItemsChanged(
                 {id}, [&](const VaultItemShell &s) { return std::optional(s.copyWith({.favorite = value})); },
                 [&](const VaultItem &i) { return std::optional(i.copyWith({.favorite = value})); });
@@ -138,7 +139,7 @@ QCoro::Task<VaultFolder> ServerVaultStore::createFolder(QString name)
         throw CodedException(QStringLiteral("vault_not_loaded"));
     QCoro::Task<VaultFolder> creating = write.writing().createFolder(name);
     const VaultFolder folder = co_await creating;
-    write.publish([&](const VaultStateLoaded &now) {
+    write.publish([&](const ServerVaultStateLoaded &now) {
         QList<VaultFolder> folders = now.folders();
         folders.append(folder);
         return now.copyWith({.folders = folders});

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/storage/vault_cache_service.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "foundation/state/provider_container.h"
 
 #include <QPointer>
@@ -11,13 +11,13 @@
 class ServerVaultWriteScope
 {
 public:
-    ServerVaultWriteScope(VaultNotifier &notifier, ProviderContainer *container)
+    ServerVaultWriteScope(ServerVaultNotifier &notifier, ProviderContainer *container)
         : m_notifier(&notifier), m_container(container), m_session(session().writeSession())
     {
     }
 
     // The loaded state now; none while the vault is not loaded.
-    const VaultStateLoaded *loaded() const { return m_notifier ? loadedState(m_notifier->state()) : nullptr; }
+    const ServerVaultStateLoaded *loaded() const { return m_notifier ? loadedState(m_notifier->state()) : nullptr; }
     ServerVaultWriting &writing() { return session().serverWriting(); }
     void publish(const ServerVaultChange &change)
     {
@@ -42,9 +42,9 @@ public:
     }
 
 private:
-    VaultNotifier &session() const { return *m_notifier; }
+    ServerVaultNotifier &session() const { return *m_notifier; }
 
-    QPointer<VaultNotifier> m_notifier;
+    QPointer<ServerVaultNotifier> m_notifier;
     QPointer<ProviderContainer> m_container;
     quint64 m_session;
 };

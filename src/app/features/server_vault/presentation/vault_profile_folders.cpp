@@ -1,19 +1,19 @@
 #include "features/server_vault/presentation/vault_profile_folders.h"
 
 #include "features/profiles/presentation/profile_management_page.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 
 #include <algorithm>
 
 VaultProfileFolders::VaultProfileFolders(ProviderContainer &container) : m_container(container)
 {
-    m_watch = m_container.listen(vaultNotifierProvider, [this](const VaultState &) { Q_EMIT changed(); });
+    m_watch = m_container.listen(serverVaultNotifierProvider, [this](const ServerVaultState &) { Q_EMIT changed(); });
 }
 
 std::optional<QList<ProfileFolder>> VaultProfileFolders::folders() const
 {
-    const VaultState state = m_container.read(vaultNotifierProvider);
-    const auto *loaded = std::get_if<VaultStateLoaded>(&state);
+    const ServerVaultState state = m_container.read(serverVaultNotifierProvider);
+    const auto *loaded = std::get_if<ServerVaultStateLoaded>(&state);
     if (!loaded)
         return std::nullopt;
     QList<ProfileFolder> folders;

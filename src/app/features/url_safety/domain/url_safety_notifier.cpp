@@ -3,7 +3,7 @@
 #include "core/network/http_client_provider.h"
 #include "core/network/product_api.h"
 #include "core/storage/secure_storage_service.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/url_safety/data/url_safety_check.h"
 #include "features/vault/domain/vault_session_end.h"
 
@@ -33,8 +33,8 @@ bool UrlSafetyNotifier::isUrlFlagged(const QString &url) const
 
 QCoro::Task<> UrlSafetyNotifier::checkUrls()
 {
-    const VaultState vault = ref().read(vaultNotifierProvider);
-    const VaultStateLoaded *loaded = loadedState(vault);
+    const ServerVaultState vault = ref().read(serverVaultNotifierProvider);
+    const ServerVaultStateLoaded *loaded = loadedState(vault);
     if (!loaded)
         co_return;
     const quint64 generation = m_generation;

@@ -1,6 +1,6 @@
 #include "features/auth/domain/auth_notifier.h"
 #include "features/lock/domain/lock_notifier.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "platform/files/private_temp_dir.h"
 
 #include "support/await_task.h"
@@ -124,7 +124,7 @@ private Q_SLOTS:
         auto clipboard = std::make_shared<FakeClipboard>();
         SignInFixture f(false, SignInFixture::Scripted, {clipboardProvider.overrideWithValue(clipboard)});
         signIn(f);
-        awaitTask(f.container->read(vaultNotifierProvider.notifier).copyToClipboard(QStringLiteral("hunter2")));
+        awaitTask(f.container->read(serverVaultNotifierProvider.notifier).copyToClipboard(QStringLiteral("hunter2")));
         QCOMPARE(clipboard->text(), QStringLiteral("hunter2"));
         f.clock->advance(5s);
         if (!userCopiedThen.isEmpty())

@@ -1,4 +1,4 @@
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/vault/domain/vault_store.h"
 
 #include "features/server_vault/data/server_vault_parts_provider.h"
@@ -28,7 +28,7 @@ QList<VaultItemShell> manyShells()
     const std::optional<QString> folders[] = {std::nullopt, QStringLiteral("folder-z"), QStringLiteral("folder-a"),
                                               QStringLiteral("folder-gone")};
     QList<VaultItemShell> shells;
-    for (int i = 0; i < VaultNotifier::kSearchOnWorkerFrom + 100; ++i) {
+    for (int i = 0; i < ServerVaultNotifier::kSearchOnWorkerFrom + 100; ++i) {
         VaultItemShell s;
         s.id = QStringLiteral("item-%1").arg(i);
         s.name = QStringLiteral("Item %1").arg(i);
@@ -57,9 +57,9 @@ QStringList idsOf(const QList<VaultItemShell> &shells)
 }
 
 // What a search for `query` over `state` finds, worked out on the spot.
-QStringList freshSearch(const VaultStateLoaded &state, const QString &query)
+QStringList freshSearch(const ServerVaultStateLoaded &state, const QString &query)
 {
-    const VaultStateLoaded fresh(state.shells(), state.folders(), state.collections(), false, 0, nullptr);
+    const ServerVaultStateLoaded fresh(state.shells(), state.folders(), state.collections(), false, 0, nullptr);
     return idsOf(fresh.copyWith({.searchQuery = query}).filteredShells());
 }
 
@@ -73,8 +73,8 @@ class TestVaultSearch : public QObject
     std::shared_ptr<HeldWorkerRunner> workers;
     std::unique_ptr<ProviderContainer> container;
 
-    VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
-    const VaultStateLoaded *state() { return loadedState(notifier().state()); }
+    ServerVaultNotifier &notifier() { return container->read(serverVaultNotifierProvider.notifier); }
+    const ServerVaultStateLoaded *state() { return loadedState(notifier().state()); }
 
 private Q_SLOTS:
     void init()
@@ -84,8 +84,8 @@ private Q_SLOTS:
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repo)),
             workerRunnerProvider.overrideWithValue(workers),
-            seededVaultNotifier(
-                VaultStateLoaded(manyShells(), someFolders(), {}, false, 0, nullptr).withFullItem(searchedItem())),
+            seededServerVaultNotifier(ServerVaultStateLoaded(manyShells(), someFolders(), {}, false, 0, nullptr)
+                                          .withFullItem(searchedItem())),
             vaultStoreProvider.overrideWith(makeServerVaultStore),
         });
     }
@@ -155,8 +155,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, olderEndsFirst);
         int published = 0;
-        const ProviderSubscription counting = container->listen(vaultNotifierProvider,
-                                                                [&](const VaultState &) { ++published; });
+        const ProviderSubscription counting = container->listen(serverVaultNotifierProvider,
+                                                                [&](const ServerVaultState &) { ++published; });
         notifier().setSearchQuery(QStringLiteral("item 1"));
         notifier().setSearchQuery(QStringLiteral("item 17"));
         QCOMPARE(workers->heldCount(), 2);
@@ -191,7 +191,7 @@ private Q_SLOTS:
         workers->runAll();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+        QVERIFY(std::holds_alternative<ServerVaultStateInitial>(notifier().state()));
     }
 
     // An item removed while the search runs: the list found before is stale, so the search

@@ -1,6 +1,6 @@
 #include "features/vault/domain/active_vault_statistics_notifier.h"
 
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "foundation/worker/worker_runner.h"
 #include "support/held_worker_runner.h"
 #include "support/test_storage.h"
@@ -12,17 +12,17 @@
 namespace {
 
 // The vault notifier with a state the test sets, as syncs, decryption and locks would.
-struct SteeredVaultNotifier : VaultNotifier
+struct SteeredServerVaultNotifier : ServerVaultNotifier
 {
-    VaultState build() override
+    ServerVaultState build() override
     {
-        VaultNotifier::build();
-        return VaultStateInitial{};
+        ServerVaultNotifier::build();
+        return ServerVaultStateInitial{};
     }
-    void publish(VaultState state) { setState(std::move(state)); }
+    void publish(ServerVaultState state) { setState(std::move(state)); }
 };
 
-VaultStateLoaded vaultOfNotes(int count)
+ServerVaultStateLoaded vaultOfNotes(int count)
 {
     QList<VaultItem> items;
     for (int i = 0; i < count; ++i)
@@ -34,12 +34,12 @@ struct StatisticsCountFixture
 {
     TestStorage storage;
     std::shared_ptr<HeldWorkerRunner> workers = std::make_shared<HeldWorkerRunner>();
-    std::shared_ptr<SteeredVaultNotifier> vault = std::make_shared<SteeredVaultNotifier>();
+    std::shared_ptr<SteeredServerVaultNotifier> vault = std::make_shared<SteeredServerVaultNotifier>();
     std::unique_ptr<ProviderContainer> container;
     ProviderSubscription watch;
 
     StatisticsCountFixture()
-        : container(storage.container({vaultNotifierProvider.overrideWith([this](Ref &) { return vault; }),
+        : container(storage.container({serverVaultNotifierProvider.overrideWith([this](Ref &) { return vault; }),
                                        workerRunnerProvider.overrideWithValue(workers)})),
           watch(container->listen(activeVaultStatisticsProvider, [](const auto &) {}))
     {
@@ -102,7 +102,7 @@ private Q_SLOTS:
 
         f.vault->publish(vaultOfNotes(2));
         QTRY_COMPARE(f.workers->heldCount(), 1);
-        f.vault->publish(VaultStateInitial{});
+        f.vault->publish(ServerVaultStateInitial{});
         QVERIFY(!f.shown().vaultLoaded);
         QVERIFY(!f.shown().figures);
         f.workers->runHeld();
@@ -113,7 +113,7 @@ private Q_SLOTS:
         // Unlocked again while a count from before the lock still runs: only the new vault shows.
         f.vault->publish(vaultOfNotes(5));
         QTRY_COMPARE(f.workers->heldCount(), 1);
-        f.vault->publish(VaultStateInitial{});
+        f.vault->publish(ServerVaultStateInitial{});
         f.vault->publish(vaultOfNotes(6));
         f.workers->runHeld();
         QTRY_COMPARE(f.workers->heldCount(), 1);

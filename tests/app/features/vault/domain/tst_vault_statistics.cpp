@@ -1,5 +1,5 @@
 #include "features/vault/domain/vault_statistics.h"
-#include "features/server_vault/domain/vault_state_statistics.h"
+#include "features/server_vault/domain/server_vault_state_statistics.h"
 #include "test_main/olvarin_test.h"
 
 #include <QtTest>
@@ -27,8 +27,8 @@ class TestVaultStatistics : public QObject
 private Q_SLOTS:
     void empty()
     {
-        const VaultStateLoaded state =
-            VaultStateLoaded({}, {}, {}, false, 0, nullptr).copyWith({.decryptProgress = 0.5});
+        const ServerVaultStateLoaded state =
+            ServerVaultStateLoaded({}, {}, {}, false, 0, nullptr).copyWith({.decryptProgress = 0.5});
         const VaultStatistics s = statisticsOf(state, now);
         QCOMPARE(s.totalActive, 0);
         QVERIFY(s.byType.isEmpty());
@@ -43,7 +43,7 @@ private Q_SLOTS:
             datedShell("justUnder7", {}, now.addSecs(-7 * 86400).addMSecs(1)),
             datedShell("exactly90", {}, now.addSecs(-90 * 86400)),
         };
-        const VaultStatistics s = statisticsOf(VaultStateLoaded(shells, {}, {}, false, 0, nullptr), now);
+        const VaultStatistics s = statisticsOf(ServerVaultStateLoaded(shells, {}, {}, false, 0, nullptr), now);
         QCOMPARE(s.modified7d, 1);
         QCOMPARE(s.modified30d, 2);
         QCOMPARE(s.modified90d, 2);
@@ -62,7 +62,7 @@ private Q_SLOTS:
         QList<VaultFolder> folders;
         for (int k = 0; k < 12; ++k)
             folders.append({QStringLiteral("f%1").arg(k), QStringLiteral("Folder %1").arg(k)});
-        const VaultStatistics s = statisticsOf(VaultStateLoaded(shells, folders, {}, false, 0, nullptr), now);
+        const VaultStatistics s = statisticsOf(ServerVaultStateLoaded(shells, folders, {}, false, 0, nullptr), now);
         QCOMPARE(s.topFolders.size(), 10);
         QCOMPARE(s.topFolders.first(), (FolderStat{"Folder 11", 11}));
         QCOMPARE(s.topFolders.at(8), (FolderStat{"Folder 3", 3}));
@@ -70,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(s.folderCount, 12);
         // Ties keep first occurrence: f1, f0 and ghost have one item each, in that order of appearance.
         const VaultStatistics few = statisticsOf(
-            VaultStateLoaded({shells[0], shells[1], shells.last()}, folders, {}, false, 0, nullptr), now);
+            ServerVaultStateLoaded({shells[0], shells[1], shells.last()}, folders, {}, false, 0, nullptr), now);
         QCOMPARE(few.topFolders, (QList<FolderStat>{{"Folder 1", 1}, {"Folder 0", 1}, {"ghost", 1}}));
         QCOMPARE(s.topTags, (QList<TagStat>{{"t", 2}, {"u", 1}}));
         QCOMPARE(s.distinctTagCount, 2);
@@ -88,7 +88,7 @@ private Q_SLOTS:
         VaultItemShell trashed = datedShell("t", QString("f"));
         trashed.favorite = true;
         trashed.deletedDate = now;
-        VaultStateLoaded state({login, login2, trashed}, {}, {}, false, 0, nullptr);
+        ServerVaultStateLoaded state({login, login2, trashed}, {}, {}, false, 0, nullptr);
 
         VaultItem item;
         item.id = "l";

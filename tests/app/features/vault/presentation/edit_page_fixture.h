@@ -6,7 +6,7 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "support/child_named.h"
@@ -55,9 +55,9 @@ struct EditPageFixture
                              std::vector<Override> overrides = {})
     {
         qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-        std::optional<VaultStateLoaded> seed;
+        std::optional<ServerVaultStateLoaded> seed;
         if (loadedFolders)
-            seed = VaultStateLoaded({}, *loadedFolders, {}, false, 0, nullptr);
+            seed = ServerVaultStateLoaded({}, *loadedFolders, {}, false, 0, nullptr);
         auto crypto = dbCrypto;
         overrides.insert(overrides.begin(), {
                                                 serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repo)),
@@ -66,7 +66,7 @@ struct EditPageFixture
                                                 vaultCacheServiceProvider.overrideWith([crypto](Ref &) {
                                                     return std::make_shared<VaultCacheService>(*crypto);
                                                 }),
-                                                seededVaultNotifier(seed),
+                                                seededServerVaultNotifier(seed),
                                             });
         overrides.push_back(vaultStoreProvider.overrideWith([this](Ref &ref) {
             store = std::make_shared<FakeVaultStore>(makeServerVaultStore(ref));
@@ -91,5 +91,5 @@ struct EditPageFixture
         store->onStore = std::move(onStore);
         return VaultEditPage::open(root.get(), *container, item);
     }
-    const VaultState state() { return container->read(vaultNotifierProvider); }
+    const ServerVaultState state() { return container->read(serverVaultNotifierProvider); }
 };

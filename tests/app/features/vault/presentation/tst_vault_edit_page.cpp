@@ -208,8 +208,8 @@ void TestVaultEditPage::savesThroughTheVaultStore()
     QTRY_VERIFY(!alive);
     if (route == "create") {
         // The created item is in the vault state, selected.
-        const VaultState state = f.state();
-        const auto *loaded = std::get_if<VaultStateLoaded>(&state);
+        const ServerVaultState state = f.state();
+        const auto *loaded = std::get_if<ServerVaultStateLoaded>(&state);
         QVERIFY(loaded);
         QCOMPARE(loaded->selection().selectedItemId, std::optional<QString>("created-1"));
         QCOMPARE(f.repo->created.first().name, QStringLiteral("Mail"));

@@ -39,8 +39,8 @@ struct StatsFixture
     LocalizationScope *scope;
     VaultStatisticsPage *page;
 
-    explicit StatsFixture(std::optional<VaultStateLoaded> vault, const QString &language = QStringLiteral("en"))
-        : container(storage.container({seededVaultNotifier(std::move(vault))})),
+    explicit StatsFixture(std::optional<ServerVaultStateLoaded> vault, const QString &language = QStringLiteral("en"))
+        : container(storage.container({seededServerVaultNotifier(std::move(vault))})),
           scope(new LocalizationScope(&root, language))
     {
         root.resize(700, 900);
@@ -92,7 +92,7 @@ private Q_SLOTS:
         TestStorage storage;
         auto workers = std::make_shared<HeldWorkerRunner>();
         const std::unique_ptr<ProviderContainer> container = storage.container(
-            {seededVaultNotifier(loadedVault({noteItem("n")})), workerRunnerProvider.overrideWithValue(workers)});
+            {seededServerVaultNotifier(loadedVault({noteItem("n")})), workerRunnerProvider.overrideWithValue(workers)});
         QWidget root;
         new LocalizationScope(&root, QStringLiteral("en"));
         root.resize(700, 900);
@@ -125,7 +125,7 @@ private Q_SLOTS:
 
     void decryptionBannerAndPendingMarks()
     {
-        const VaultStateLoaded half =
+        const ServerVaultStateLoaded half =
             loadedVault({withAttachment(loginItem("a", "pw"), 1024), noteItem("n")}).copyWith({.decryptProgress = 0.5});
         StatsFixture f(half);
         QCOMPARE(f.texts("decryptBannerText"),
@@ -155,10 +155,10 @@ private Q_SLOTS:
         QList<VaultItemShell> shells;
         for (const VaultItem &item : items)
             shells << VaultItemShell::fromItem(item);
-        const VaultStateLoaded vault = VaultStateLoaded(shells, {{"f1", "Personal/Mail"}}, {{"c1", "Team", "o1"}},
-                                                        false, 0, nullptr)
-                                           .withFullItems(items)
-                                           .copyWith({.decryptProgress = 1.0});
+        const ServerVaultStateLoaded vault = ServerVaultStateLoaded(shells, {{"f1", "Personal/Mail"}},
+                                                                    {{"c1", "Team", "o1"}}, false, 0, nullptr)
+                                                 .withFullItems(items)
+                                                 .copyWith({.decryptProgress = 1.0});
         StatsFixture f(vault);
         QCOMPARE(f.texts("foldersSummary"), QStringList{"1 total"});
         QCOMPARE(f.texts("noFolderItems"), QStringList{"1 item without folder"});

@@ -4,7 +4,7 @@
 #include "features/server_vault/data/server_vault.h"
 #include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/vault/domain/attachment_files.h"
 #include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
@@ -284,7 +284,7 @@ private Q_SLOTS:
                                    return answer;
                                });
         rowButton(attachment.id, "download")->click();
-        m_container->read(vaultNotifierProvider.notifier).reset();
+        m_container->read(serverVaultNotifierProvider.notifier).reset();
         QTRY_VERIFY(!m_section->isDownloading(attachment.id));
         QCOMPARE(snackText(), QStringLiteral("Cannot open file: The vault is locked. Unlock it and try again."));
         QCOMPARE(m_opener->opened, QStringList());
@@ -298,7 +298,7 @@ private Q_SLOTS:
         rowButton(attachment.id, "download")->click();
         QTRY_COMPARE(privateFiles(), QStringList{"kept.txt"});
         // A sign-out or lock returns the vault to its initial state.
-        m_container->read(vaultNotifierProvider.notifier).reset();
+        m_container->read(serverVaultNotifierProvider.notifier).reset();
         QTRY_COMPARE(privateFiles(), QStringList());
         QCOMPARE(m_container->read(attachmentFilesProvider).paths(), QStringList());
     }

@@ -1,4 +1,4 @@
-#include "features/server_vault/domain/vault_state.h"
+#include "features/server_vault/domain/server_vault_state.h"
 #include "test_main/olvarin_test.h"
 
 #include <QtTest>
@@ -28,7 +28,7 @@ QStringList ids(const QList<VaultItemShell> &shells)
 }
 
 // Five active items and one trashed login whose username is "bob".
-VaultStateLoaded fixture()
+ServerVaultStateLoaded fixture()
 {
     VaultItemShell github = shellNamed("1", "GitHub", QString("f1"));
     github.firstUri = "https://github.com";
@@ -40,7 +40,7 @@ VaultStateLoaded fixture()
     VaultItemShell trashed = shellNamed("6", "Old", std::nullopt);
     trashed.deletedDate = QDateTime(QDate(2026, 1, 2), QTime(0, 0), Qt::UTC);
     const QList<VaultFolder> folders{{"f1", "Work"}, {"f2", "Work/Sub"}};
-    VaultStateLoaded state({github, bank, note, sub, org, trashed}, folders, {}, false, 0, nullptr);
+    ServerVaultStateLoaded state({github, bank, note, sub, org, trashed}, folders, {}, false, 0, nullptr);
 
     VaultItem trashedItem;
     trashedItem.id = "6";
@@ -52,7 +52,7 @@ VaultStateLoaded fixture()
 
 } // namespace
 
-class TestVaultState : public QObject
+class TestServerVaultState : public QObject
 {
     Q_OBJECT
 
@@ -91,7 +91,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, folder);
         QFETCH(bool, trash);
         QFETCH(QStringList, expected);
-        const VaultStateLoaded state = fixture().copyWith({
+        const ServerVaultStateLoaded state = fixture().copyWith({
             .searchQuery = search,
             .typeFilter = [type] { return type; },
             .selectedFolderId = [folder] { return folder; },
@@ -126,9 +126,10 @@ private Q_SLOTS:
         decryptedItem.id = "2";
         decryptedItem.name = decrypted.name;
         decryptedItem.revisionDate = decrypted.revisionDate;
-        const VaultStateLoaded state = VaultStateLoaded({listed, decrypted, trashed}, {}, {}, false, 0, nullptr)
-                                           .withFullItem(decryptedItem)
-                                           .copyWith({.searchQuery = search, .showTrash = trash});
+        const ServerVaultStateLoaded state = ServerVaultStateLoaded({listed, decrypted, trashed}, {}, {}, false, 0,
+                                                                    nullptr)
+                                                 .withFullItem(decryptedItem)
+                                                 .copyWith({.searchQuery = search, .showTrash = trash});
         QStringList found = ids(state.filteredShells());
         found.sort();
         QCOMPARE(found, expected);
@@ -143,15 +144,15 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, folder);
         QFETCH(bool, trash);
         QFETCH(QStringList, expected);
-        const VaultStateLoaded before = fixture().copyWith({
+        const ServerVaultStateLoaded before = fixture().copyWith({
             .typeFilter = [type] { return type; },
             .selectedFolderId = [folder] { return folder; },
             .showTrash = trash,
         });
         before.filteredShells();
-        VaultStateLoaded::SearchJob job = before.searchJob(search);
+        ServerVaultStateLoaded::SearchJob job = before.searchJob(search);
         job.run(std::atomic<bool>(false));
-        const std::optional<VaultStateLoaded> after = before.withSearchResult(job);
+        const std::optional<ServerVaultStateLoaded> after = before.withSearchResult(job);
         QVERIFY(after);
         QCOMPARE(after->filter().searchQuery, search);
         QCOMPARE(ids(after->filteredShells()), expected);
@@ -172,10 +173,10 @@ private Q_SLOTS:
     void searchJobListOnlyForItsOwnState()
     {
         QFETCH(QString, change);
-        const VaultStateLoaded before = fixture();
-        VaultStateLoaded::SearchJob job = before.searchJob(QStringLiteral("work"));
+        const ServerVaultStateLoaded before = fixture();
+        ServerVaultStateLoaded::SearchJob job = before.searchJob(QStringLiteral("work"));
         job.run(std::atomic<bool>(change == "cancelled"));
-        VaultStateLoaded now = before;
+        ServerVaultStateLoaded now = before;
         if (change == "shells")
             now = before.copyWith({.shells = before.shells().mid(1)});
         VaultItem item;
@@ -196,10 +197,10 @@ private Q_SLOTS:
 
     void clearingSearchAppliesFiltersAgain()
     {
-        const VaultStateLoaded searched = fixture().copyWith(
+        const ServerVaultStateLoaded searched = fixture().copyWith(
             {.searchQuery = QString("bank"), .typeFilter = [] { return std::optional(CipherType::Login); }});
         QCOMPARE(ids(searched.filteredShells()), QStringList{"2"});
-        const VaultStateLoaded cleared = searched.copyWith({.searchQuery = QString()});
+        const ServerVaultStateLoaded cleared = searched.copyWith({.searchQuery = QString()});
         QCOMPARE(ids(cleared.filteredShells()), (QStringList{"1", "5", "4"}));
     }
 
@@ -211,9 +212,9 @@ private Q_SLOTS:
         item.notes = "Recovery CODES inside";
         item.login = LoginDetails{.username = QString("alice"),
                                   .uris = {"https://first.example", "https://second.example"}};
-        const VaultStateLoaded before = fixture().copyWith({.searchQuery = QString("alice")});
+        const ServerVaultStateLoaded before = fixture().copyWith({.searchQuery = QString("alice")});
         QVERIFY(before.filteredShells().isEmpty());
-        const VaultStateLoaded after = fixture().withFullItem(item);
+        const ServerVaultStateLoaded after = fixture().withFullItem(item);
         for (const char *query : {"alice", "second.example", "codes"})
             QCOMPARE(ids(after.copyWith({.searchQuery = QString(query)}).filteredShells()), QStringList{"4"});
     }
@@ -226,12 +227,12 @@ private Q_SLOTS:
         item.id = "4";
         item.name = "Sub item";
         item.login = LoginDetails{.username = QString("alice")};
-        const VaultStateLoaded base = fixture().withFullItem(item).copyWith({.searchQuery = QString("alice")});
+        const ServerVaultStateLoaded base = fixture().withFullItem(item).copyWith({.searchQuery = QString("alice")});
         QCOMPARE(ids(base.filteredShells()), QStringList{"4"});
 
         // The same item saved again under its id with another username.
         item.login->username = QString("carol");
-        const VaultStateLoaded saved = base.withFullItem(item);
+        const ServerVaultStateLoaded saved = base.withFullItem(item);
         QCOMPARE(ids(saved.filteredShells()), QStringList());
         QCOMPARE(ids(saved.copyWith({.searchQuery = QString("CAROL")}).filteredShells()), QStringList{"4"});
         // The earlier state still answers from its own item.
@@ -240,10 +241,10 @@ private Q_SLOTS:
         // A renamed shell is found by its new name only; a renamed folder by its new name.
         QList<VaultItemShell> shells = saved.shells();
         shells[1].name = "Vault";
-        const VaultStateLoaded renamed = saved.copyWith({.shells = shells, .searchQuery = QString("bank")});
+        const ServerVaultStateLoaded renamed = saved.copyWith({.shells = shells, .searchQuery = QString("bank")});
         QCOMPARE(ids(renamed.filteredShells()), QStringList());
         QCOMPARE(ids(renamed.copyWith({.searchQuery = QString("vAult")}).filteredShells()), QStringList{"2"});
-        const VaultStateLoaded folders = renamed.copyWith(
+        const ServerVaultStateLoaded folders = renamed.copyWith(
             {.folders = QList<VaultFolder>{{"f1", "Home"}, {"f2", "Home/Sub"}}, .searchQuery = QString("work")});
         QCOMPARE(ids(folders.filteredShells()), QStringList());
         QCOMPARE(ids(folders.copyWith({.searchQuery = QString("home")}).filteredShells()),
@@ -256,11 +257,11 @@ private Q_SLOTS:
     {
         // A keystroke that lets the same items through hands on the same list, so the screen
         // has nothing to redo; one that changes them gets a list of its own.
-        const VaultStateLoaded no = fixture().copyWith({.searchQuery = QString("no")});
-        const VaultStateLoaded not_ = no.copyWith({.searchQuery = QString("not")});
+        const ServerVaultStateLoaded no = fixture().copyWith({.searchQuery = QString("no")});
+        const ServerVaultStateLoaded not_ = no.copyWith({.searchQuery = QString("not")});
         QCOMPARE(ids(no.filteredShells()), QStringList{"3"});
         QVERIFY(not_.filteredShells().isSharedWith(no.filteredShells()));
-        const VaultStateLoaded none = not_.copyWith({.searchQuery = QString("nota")});
+        const ServerVaultStateLoaded none = not_.copyWith({.searchQuery = QString("nota")});
         QCOMPARE(ids(none.filteredShells()), QStringList());
         QCOMPARE(ids(not_.filteredShells()), QStringList{"3"});
     }
@@ -284,7 +285,7 @@ private Q_SLOTS:
         profile->folderIds = {"f1"};
         profile->includeOrgs = includeOrgs;
         profile->includeNoFolder = includeNoFolder;
-        const VaultStateLoaded state = fixture().copyWith({.activeProfile = [profile] { return profile; }});
+        const ServerVaultStateLoaded state = fixture().copyWith({.activeProfile = [profile] { return profile; }});
         QCOMPARE(ids(state.filteredShells()), expected);
         // The trash ignores profiles.
         QCOMPARE(ids(state.copyWith({.showTrash = true}).filteredShells()), QStringList{"6"});
@@ -300,7 +301,7 @@ private Q_SLOTS:
         VaultItemShell t = shellNamed("t", "T");
         t.tags = {"only-trash"};
         t.deletedDate = QDateTime::currentDateTimeUtc();
-        const VaultStateLoaded state({a, b, t}, {}, {}, false, 0, nullptr);
+        const ServerVaultStateLoaded state({a, b, t}, {}, {}, false, 0, nullptr);
         QCOMPARE(
             ids(state.copyWith({.selectedCollectionId = [] { return std::optional<QString>("c1"); }}).filteredShells()),
             QStringList{"a"});
@@ -312,13 +313,13 @@ private Q_SLOTS:
 
     void selectionAndCopies()
     {
-        const VaultStateLoaded state = fixture().copyWith(
+        const ServerVaultStateLoaded state = fixture().copyWith(
             {.selectedItemId = [] { return std::optional<QString>("1"); }});
         QVERIFY(!state.selectedItem());
         QVERIFY(state.isDecryptingSelected());
         VaultItem item;
         item.id = "1";
-        const VaultStateLoaded decrypted = state.withFullItem(item);
+        const ServerVaultStateLoaded decrypted = state.withFullItem(item);
         QCOMPARE(decrypted.selectedItem()->id, QString("1"));
         QVERIFY(!decrypted.isDecryptingSelected());
         QCOMPARE(decrypted.items().size(), 2);
@@ -326,7 +327,8 @@ private Q_SLOTS:
         // A copy's derived list follows its own fields, not the original's.
         QCOMPARE(state.filteredShells().size(), 5);
         QCOMPARE(state.copyWith({.showTrash = true}).filteredShells().size(), 1);
-        const VaultStateLoaded cleared = state.copyWith({.selectedItemId = [] { return std::optional<QString>(); }});
+        const ServerVaultStateLoaded cleared = state.copyWith(
+            {.selectedItemId = [] { return std::optional<QString>(); }});
         QVERIFY(!cleared.selection().selectedItemId);
         QVERIFY(!state.copyWith({.isSaving = true}).isOffline());
     }
@@ -355,12 +357,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, change);
         QFETCH(bool, shared);
-        const VaultStateLoaded state = fixture();
+        const ServerVaultStateLoaded state = fixture();
         VaultItem item;
         item.id = "1";
         VaultItemMap items = state.fullItems();
         items.insert(item.id, item);
-        const std::map<QString, VaultStateLoaded::Changes> changes{
+        const std::map<QString, ServerVaultStateLoaded::Changes> changes{
             {"search", {.searchQuery = QStringLiteral("git")}},
             {"type", {.typeFilter = [] { return std::optional(CipherType::Card); }}},
             {"folder", {.selectedFolderId = [] { return std::optional<QString>("f1"); }}},
@@ -375,7 +377,7 @@ private Q_SLOTS:
             {"folders", {.folders = QList<VaultFolder>{{"f3", "Home"}}}},
             {"collections", {.collections = QList<VaultCollection>{VaultCollection{}}}},
         };
-        const VaultStateLoaded next = state.copyWith(changes.at(change));
+        const ServerVaultStateLoaded next = state.copyWith(changes.at(change));
         QCOMPARE(&next.contents() == &state.contents(), shared);
         // The filter and the selection are the page's alone: a change of contents keeps them.
         if (!shared) {
@@ -456,7 +458,7 @@ private Q_SLOTS:
         item.id = "4";
         item.name = "Sub item";
         item.login = LoginDetails{.username = QString("alice")};
-        VaultStateLoaded typed = fixture();
+        ServerVaultStateLoaded typed = fixture();
         bool decrypted = false;
         for (const QString &step : steps) {
             if (step == "+") {
@@ -465,7 +467,7 @@ private Q_SLOTS:
                 continue;
             }
             typed = typed.copyWith({.searchQuery = step});
-            const VaultStateLoaded base = decrypted ? fixture().withFullItem(item) : fixture();
+            const ServerVaultStateLoaded base = decrypted ? fixture().withFullItem(item) : fixture();
             QCOMPARE(ids(typed.filteredShells()), ids(base.copyWith({.searchQuery = step}).filteredShells()));
         }
     }
@@ -473,12 +475,12 @@ private Q_SLOTS:
     // The counts a screen shows come from one pass per shell list and follow a changed list.
     void countsFollowTheShells()
     {
-        const VaultStateLoaded state = fixture();
+        const ServerVaultStateLoaded state = fixture();
         QCOMPARE(state.shellCounts()->active(CipherType::Login), 3);
         QCOMPARE(state.shellCounts()->active(CipherType::Card), 1);
         QCOMPARE(state.shellCounts()->trashed, 1);
         QCOMPARE(state.copyWith({}).shellCounts(), state.shellCounts());
-        const VaultStateLoaded deleted = state.withItemsChanged(
+        const ServerVaultStateLoaded deleted = state.withItemsChanged(
             {"2"},
             [](const VaultItemShell &s) {
                 VaultItemShell trashed = s;
@@ -492,5 +494,5 @@ private Q_SLOTS:
     }
 };
 
-OLVARIN_TEST_GUILESS(TestVaultState)
-#include "tst_vault_state.moc"
+OLVARIN_TEST_GUILESS(TestServerVaultState)
+#include "tst_server_vault_state.moc"

@@ -1,4 +1,4 @@
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/vault/domain/vault_store.h"
 
 #include "core/errors.h"
@@ -136,7 +136,7 @@ public:
 
 } // namespace
 
-class TestVaultNotifierWrites : public QObject
+class TestServerVaultNotifierWrites : public QObject
 {
     Q_OBJECT
 
@@ -153,13 +153,13 @@ class TestVaultNotifierWrites : public QObject
     std::shared_ptr<HeldWorkerRunner> workers;
     std::unique_ptr<ProviderContainer> container;
 
-    VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
+    ServerVaultNotifier &notifier() { return container->read(serverVaultNotifierProvider.notifier); }
     // Every write is the store's.
     VaultStore &store() { return container->read(vaultStoreProvider); }
     ServerVaultActions &server() { return *store().serverActions(); }
-    const VaultStateLoaded &state()
+    const ServerVaultStateLoaded &state()
     {
-        const auto *loaded = std::get_if<VaultStateLoaded>(&notifier().state());
+        const auto *loaded = std::get_if<ServerVaultStateLoaded>(&notifier().state());
         if (!loaded)
             qFatal("vault not loaded");
         return *loaded;
@@ -283,7 +283,7 @@ private Q_SLOTS:
         repo->decryptChunks = {{items["A"]}, {items["B"]}, {older}, {items["D"]}};
         repo->afterChunk = [this](int chunk) {
             if (chunk == 1)
-                clock->advance(VaultNotifier::kDecryptPublishInterval);
+                clock->advance(ServerVaultNotifier::kDecryptPublishInterval);
         };
         awaitTask(notifier().sync());
         QList<double> progress;
@@ -308,7 +308,7 @@ private Q_SLOTS:
     {
         const QDateTime listed = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
         QList<VaultItem> decrypted;
-        for (qsizetype i = 0; i < VaultNotifier::kSearchOnWorkerFrom; ++i) {
+        for (qsizetype i = 0; i < ServerVaultNotifier::kSearchOnWorkerFrom; ++i) {
             VaultItemShell s = itemShell(QStringLiteral("I%1").arg(i));
             s.revisionDate = listed;
             repo->result.shells.append(s);
@@ -333,7 +333,7 @@ private Q_SLOTS:
         QVERIFY(state().fullItems().isEmpty());
         std::thread worker([this] { workers->runHeld(); });
         worker.join();
-        QTRY_COMPARE(state().fullItems().size(), VaultNotifier::kSearchOnWorkerFrom);
+        QTRY_COMPARE(state().fullItems().size(), ServerVaultNotifier::kSearchOnWorkerFrom);
         QCOMPARE(state().decryptProgress(), 1.0);
         QVERIFY(state().itemTextsReady());
         workers->runAll(); // what the texts replaced is let go there
@@ -361,13 +361,13 @@ private Q_SLOTS:
         }
         repo->decryptChunks = chunks;
         // Each chunk is due for publishing at once, the one after the lock too.
-        repo->afterChunk = [this](int) { clock->advance(VaultNotifier::kDecryptPublishInterval); };
+        repo->afterChunk = [this](int) { clock->advance(ServerVaultNotifier::kDecryptPublishInterval); };
         awaitTask(notifier().sync());
         QTRY_VERIFY(state().fullItems().contains("A"));
         notifier().reset();
         QTRY_VERIFY(repo->decryptDone);
         QCoreApplication::processEvents();
-        QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+        QVERIFY(std::holds_alternative<ServerVaultStateInitial>(notifier().state()));
     }
 
     // While a create or save waits for the server, the state says so; afterwards the item is in
@@ -521,7 +521,7 @@ private Q_SLOTS:
             awaitTask(std::move(running));
         } catch (const CodedException &) {
         }
-        QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+        QVERIFY(std::holds_alternative<ServerVaultStateInitial>(notifier().state()));
     }
 
     // A write that ends after a lock and the next sign-in's sync: the next session's vault stays
@@ -550,7 +550,7 @@ private Q_SLOTS:
         repo->result.shells = {trashedFavourite, itemShell("B")};
         awaitTask(notifier().sync());
         awaitTask(notifier().ensureFullyDecrypted(a));
-        const VaultStateLoaded listed = state();
+        const ServerVaultStateLoaded listed = state();
         repo->hold = false;
         awaitTask(std::move(running));
 
@@ -592,7 +592,7 @@ private Q_SLOTS:
         QFETCH(QString, call);
         QCOMPARE(failureOf(run(op)), failure);
         QCOMPARE(repo->calls, call.isEmpty() ? QStringList() : QStringList{call});
-        QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+        QVERIFY(std::holds_alternative<ServerVaultStateInitial>(notifier().state()));
     }
 
     // An attachment change is followed by a sync, unless it failed.
@@ -630,5 +630,5 @@ private Q_SLOTS:
     }
 };
 
-OLVARIN_TEST_GUILESS(TestVaultNotifierWrites)
-#include "tst_vault_notifier_writes.moc"
+OLVARIN_TEST_GUILESS(TestServerVaultNotifierWrites)
+#include "tst_server_vault_notifier_writes.moc"

@@ -1,4 +1,4 @@
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 
 #include "core/crypto/vault_crypto_service.h"
 #include "core/error_reporter.h"
@@ -26,7 +26,7 @@ auto none()
 
 // `next` with the selected item's decrypted copy of `shown` while that is still its revision: the
 // detail pane goes on showing it without waiting for its decryption.
-VaultStateLoaded keepSelectedItem(const VaultStateLoaded &next, const VaultStateLoaded &shown)
+ServerVaultStateLoaded keepSelectedItem(const ServerVaultStateLoaded &next, const ServerVaultStateLoaded &shown)
 {
     if (!next.isDecryptingSelected())
         return next;
@@ -38,7 +38,7 @@ VaultStateLoaded keepSelectedItem(const VaultStateLoaded &next, const VaultState
 
 } // namespace
 
-VaultState VaultNotifier::build()
+ServerVaultState ServerVaultNotifier::build()
 {
     m_profileSubscription = std::make_shared<ProviderSubscription>(
         ref().container().listen(activeVaultProfileProvider, [this](const ActiveVaultProfile &profile) {
@@ -49,17 +49,18 @@ VaultState VaultNotifier::build()
                 state->copyWith({.selectedItemId = none<QString>(), .activeProfile = [profile] { return profile; }}));
         }));
     ref().onDispose([this] { m_profileSubscription.reset(); });
-    return VaultStateInitial{};
+    return ServerVaultStateInitial{};
 }
 
-std::optional<VaultStateLoaded> VaultNotifier::loaded() const
+std::optional<ServerVaultStateLoaded> ServerVaultNotifier::loaded() const
 {
-    if (const VaultStateLoaded *state = loadedState(this->state()))
+    if (const ServerVaultStateLoaded *state = loadedState(this->state()))
         return *state;
     return std::nullopt;
 }
 
-void VaultNotifier::update(quint64 generation, const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change)
+void ServerVaultNotifier::update(quint64 generation,
+                                 const std::function<ServerVaultStateLoaded(const ServerVaultStateLoaded &)> &change)
 {
     if (generation != m_generation)
         return;
@@ -67,29 +68,29 @@ void VaultNotifier::update(quint64 generation, const std::function<VaultStateLoa
         setState(change(*state));
 }
 
-void VaultNotifier::update(const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change)
+void ServerVaultNotifier::update(const std::function<ServerVaultStateLoaded(const ServerVaultStateLoaded &)> &change)
 {
     update(m_generation, change);
 }
 
-ServerVaultParts &VaultNotifier::serverVault()
+ServerVaultParts &ServerVaultNotifier::serverVault()
 {
     m_serverVaultUsed = true;
     return ref().read(serverVaultPartsProvider);
 }
 
-ServerVaultWriting &VaultNotifier::serverWriting()
+ServerVaultWriting &ServerVaultNotifier::serverWriting()
 {
     return serverVault().writing;
 }
 
-QCoro::Task<int> VaultNotifier::pendingWrites()
+QCoro::Task<int> ServerVaultNotifier::pendingWrites()
 {
     VaultCacheService &cache = ref().read(vaultCacheServiceProvider);
     co_return co_await cache.countPendingWrites(cache.owner());
 }
 
-QCoro::Task<> VaultNotifier::sync()
+QCoro::Task<> ServerVaultNotifier::sync()
 {
     if (m_runningSync && m_runningSyncGeneration == m_generation) {
         QFuture<void> joined = m_runningSync->future();
@@ -100,7 +101,7 @@ QCoro::Task<> VaultNotifier::sync()
     promise->start();
     m_runningSync = promise;
     m_runningSyncGeneration = m_generation;
-    QPointer<VaultNotifier> self(this);
+    QPointer<ServerVaultNotifier> self(this);
     QCoro::Task<> running = runSync();
     co_await running;
     promise->finish();
@@ -109,7 +110,7 @@ QCoro::Task<> VaultNotifier::sync()
         m_runningSync.reset();
 }
 
-QCoro::Task<> VaultNotifier::syncAfterWrite()
+QCoro::Task<> ServerVaultNotifier::syncAfterWrite()
 {
     if (m_runningSync) {
         QFuture<void> running = m_runningSync->future();
@@ -118,20 +119,20 @@ QCoro::Task<> VaultNotifier::syncAfterWrite()
     co_await sync();
 }
 
-QCoro::Task<> VaultNotifier::runSync()
+QCoro::Task<> ServerVaultNotifier::runSync()
 {
     const quint64 generation = m_generation;
     const quint64 run = ++m_syncRun;
     // A loaded vault stays on screen, and usable, while the sync runs.
     if (!loaded())
-        setState(VaultStateLoading{});
-    std::optional<VaultStateLoaded> next;
+        setState(ServerVaultStateLoading{});
+    std::optional<ServerVaultStateLoaded> next;
     std::exception_ptr failure;
     try {
         SyncResult result = co_await serverVault().syncing.sync();
         const int pending = co_await pendingWrites();
-        QCoro::Task<VaultStateLoaded> preparing = prepareLoaded(std::move(result), pending,
-                                                                ref().read(activeVaultProfileProvider), browsed());
+        QCoro::Task<ServerVaultStateLoaded> preparing = prepareLoaded(
+            std::move(result), pending, ref().read(activeVaultProfileProvider), browsed());
         next = co_await preparing;
     } catch (...) {
         failure = std::current_exception();
@@ -139,18 +140,18 @@ QCoro::Task<> VaultNotifier::runSync()
     // A lock, a sign-out or a later sync meanwhile: what this one found is not the vault now.
     if (generation != m_generation || run != m_syncRun)
         co_return;
-    const std::optional<VaultStateLoaded> shown = loaded();
+    const std::optional<ServerVaultStateLoaded> shown = loaded();
     if (failure) {
         // A failed sync hides nothing: the vault shown stays, with the failure beside it.
         if (shown)
             setState(shown->withSyncFailure(failure));
         else
-            setState(VaultStateError{displayTextOf(failure), failure});
+            setState(ServerVaultStateError{displayTextOf(failure), failure});
         co_return;
     }
     // The person may have searched, filtered or picked another item while the sync ran.
-    const auto browsedAsShown = [this](const VaultStateLoaded &made) {
-        const std::optional<VaultStateLoaded> now = loaded();
+    const auto browsedAsShown = [this](const ServerVaultStateLoaded &made) {
+        const std::optional<ServerVaultStateLoaded> now = loaded();
         return now ? keepSelectedItem(made.browsedAs(now->filter(), now->selection()), *now) : made;
     };
     next = browsedAsShown(*next);
@@ -159,7 +160,7 @@ QCoro::Task<> VaultNotifier::runSync()
         // yet: it is decrypted before the state is published, so that the detail pane goes from
         // the old revision to the new one without a wait in between.
         const QString id = *next->selection().selectedItemId;
-        QPointer<VaultNotifier> self(this);
+        QPointer<ServerVaultNotifier> self(this);
         std::optional<VaultItem> item;
         try {
             item = co_await serverVault().decrypting.decryptFull(id);
@@ -179,26 +180,26 @@ QCoro::Task<> VaultNotifier::runSync()
         launchReported(selectItem(next->selection().selectedItemId), QStringLiteral("item selection"));
 }
 
-VaultNotifier::Browsed VaultNotifier::browsed() const
+ServerVaultNotifier::Browsed ServerVaultNotifier::browsed() const
 {
     if (const auto shown = loaded())
         return {shown->filter(), shown->selection()};
     return {};
 }
 
-QCoro::Task<VaultStateLoaded> VaultNotifier::prepareLoaded(SyncResult result, int pendingWrites,
-                                                           ActiveVaultProfile profile, Browsed browsed)
+QCoro::Task<ServerVaultStateLoaded> ServerVaultNotifier::prepareLoaded(SyncResult result, int pendingWrites,
+                                                                       ActiveVaultProfile profile, Browsed browsed)
 {
     const bool big = result.shells.size() >= kSearchOnWorkerFrom;
     // The list is worked out for the search and filter on screen, not for an empty one the page
     // would then have to filter again.
     const auto make = [result = std::move(result), pendingWrites, profile = std::move(profile),
                        browsed = std::move(browsed)] {
-        VaultStateLoaded state = VaultStateLoaded(result.shells, result.folders, result.collections, result.isOffline,
-                                                  pendingWrites, profile)
-                                     .withSyncNotices(result.notices)
-                                     .withOfflineReason(result.offlineReason)
-                                     .browsedAs(browsed.filter, browsed.selection);
+        ServerVaultStateLoaded state = ServerVaultStateLoaded(result.shells, result.folders, result.collections,
+                                                              result.isOffline, pendingWrites, profile)
+                                           .withSyncNotices(result.notices)
+                                           .withOfflineReason(result.offlineReason)
+                                           .browsedAs(browsed.filter, browsed.selection);
         state.prepareViews();
         return state;
     };
@@ -206,17 +207,17 @@ QCoro::Task<VaultStateLoaded> VaultNotifier::prepareLoaded(SyncResult result, in
         co_return make();
     // The list, its name order, the counts and the tags of a big vault take more than a frame:
     // the state is made on a worker, and the UI thread only publishes it.
-    QCoro::Task<VaultStateLoaded> made = ref().read(workerRunnerProvider).run(make);
+    QCoro::Task<ServerVaultStateLoaded> made = ref().read(workerRunnerProvider).run(make);
     co_return co_await made;
 }
 
-std::chrono::milliseconds VaultNotifier::decryptPublishInterval(qsizetype items)
+std::chrono::milliseconds ServerVaultNotifier::decryptPublishInterval(qsizetype items)
 {
     constexpr qsizetype kItemsPerFrame = 10000;
     return kDecryptPublishInterval * std::max<qsizetype>(1, items / kItemsPerFrame);
 }
 
-struct VaultNotifier::DecryptArrivals
+struct ServerVaultNotifier::DecryptArrivals
 {
     QList<std::shared_ptr<const VaultItem>> items;
     int done = 0;
@@ -226,7 +227,7 @@ struct VaultNotifier::DecryptArrivals
     bool publishing = false;                  // a publishArrivals runs
 };
 
-QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation)
+QCoro::Task<> ServerVaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation)
 {
     if (shells.isEmpty())
         co_return;
@@ -239,7 +240,7 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
             ids.append(s.id);
         return ids;
     };
-    QPointer<VaultNotifier> self(this);
+    QPointer<ServerVaultNotifier> self(this);
     // A big vault's ids, each a touch of its own string, cost the UI thread a frame just as the
     // first full state reaches the page: they are listed on a worker.
     const bool big = shells.size() >= kSearchOnWorkerFrom;
@@ -294,12 +295,12 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
     // The platform's auto-fill, widget and watch caches do nothing on this platform.
 }
 
-QCoro::Task<> VaultNotifier::publishArrivals(std::shared_ptr<DecryptArrivals> arrivals, quint64 generation)
+QCoro::Task<> ServerVaultNotifier::publishArrivals(std::shared_ptr<DecryptArrivals> arrivals, quint64 generation)
 {
     if (arrivals->publishing)
         co_return;
     arrivals->publishing = true;
-    QPointer<VaultNotifier> self(this);
+    QPointer<ServerVaultNotifier> self(this);
     while (!arrivals->items.isEmpty() && self && generation == m_generation) {
         QList<std::shared_ptr<const VaultItem>> items = std::exchange(arrivals->items, {});
         QCoro::Task<> publishing = publishDecrypted(std::move(items), arrivals->done / arrivals->total, generation);
@@ -308,12 +309,12 @@ QCoro::Task<> VaultNotifier::publishArrivals(std::shared_ptr<DecryptArrivals> ar
     arrivals->publishing = false;
 }
 
-QCoro::Task<> VaultNotifier::publishDecrypted(QList<std::shared_ptr<const VaultItem>> items, double progress,
-                                              quint64 generation)
+QCoro::Task<> ServerVaultNotifier::publishDecrypted(QList<std::shared_ptr<const VaultItem>> items, double progress,
+                                                    quint64 generation)
 {
-    QPointer<VaultNotifier> self(this);
+    QPointer<ServerVaultNotifier> self(this);
     // An item decrypted for an older revision would overwrite what a later sync listed.
-    const auto listed = [&items](const VaultStateLoaded &state) {
+    const auto listed = [&items](const ServerVaultStateLoaded &state) {
         QList<std::shared_ptr<const VaultItem>> current;
         current.reserve(items.size());
         for (const std::shared_ptr<const VaultItem> &item : items)
@@ -325,12 +326,12 @@ QCoro::Task<> VaultNotifier::publishDecrypted(QList<std::shared_ptr<const VaultI
     // sync) is not the one the items were made ready for: they are made ready again from it.
     constexpr int kAttempts = 3;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const std::optional<VaultStateLoaded> state = loaded();
+        const std::optional<ServerVaultStateLoaded> state = loaded();
         if (!state || generation != m_generation)
             co_return;
         // Which items the state lists at their revision is found with the rest, on the worker
         // for a big vault: looking thousands of them up costs the UI thread more than a frame.
-        auto prepared = std::make_shared<VaultStateLoaded::PreparedItems>(state->prepareFullItems(items, true));
+        auto prepared = std::make_shared<ServerVaultStateLoaded::PreparedItems>(state->prepareFullItems(items, true));
         const bool big = state->shells().size() >= kSearchOnWorkerFrom;
         if (!big) {
             prepared->run();
@@ -342,10 +343,10 @@ QCoro::Task<> VaultNotifier::publishDecrypted(QList<std::shared_ptr<const VaultI
         }
         if (prepared->isEmpty())
             co_return;
-        const std::optional<VaultStateLoaded> now = loaded();
+        const std::optional<ServerVaultStateLoaded> now = loaded();
         if (!now)
             co_return;
-        if (const std::optional<VaultStateLoaded> next = now->withPreparedItems(*prepared)) {
+        if (const std::optional<ServerVaultStateLoaded> next = now->withPreparedItems(*prepared)) {
             setState(next->copyWith({.decryptProgress = progress}));
             // What the new texts replaced holds an entry per shell: letting it go costs a pass
             // over the vault, which is the worker's.
@@ -358,14 +359,14 @@ QCoro::Task<> VaultNotifier::publishDecrypted(QList<std::shared_ptr<const VaultI
         }
     }
     // The vault changes faster than the items are made ready: they are added here, once.
-    const std::optional<VaultStateLoaded> state = loaded();
+    const std::optional<ServerVaultStateLoaded> state = loaded();
     if (!state || generation != m_generation)
         co_return;
     if (const QList<std::shared_ptr<const VaultItem>> current = listed(*state); !current.isEmpty())
         setState(state->withFullItems(current).copyWith({.decryptProgress = progress}));
 }
 
-QCoro::Task<std::optional<VaultItem>> VaultNotifier::ensureFullyDecrypted(QString id)
+QCoro::Task<std::optional<VaultItem>> ServerVaultNotifier::ensureFullyDecrypted(QString id)
 {
     const auto state = loaded();
     if (!state)
@@ -375,17 +376,17 @@ QCoro::Task<std::optional<VaultItem>> VaultNotifier::ensureFullyDecrypted(QStrin
     const quint64 generation = m_generation;
     const std::optional<VaultItem> item = co_await serverVault().decrypting.decryptFull(id);
     if (item)
-        update(generation, [&](const VaultStateLoaded &now) { return now.withFullItem(*item); });
+        update(generation, [&](const ServerVaultStateLoaded &now) { return now.withFullItem(*item); });
     co_return item;
 }
 
-QCoro::Task<> VaultNotifier::copyToClipboard(QString text)
+QCoro::Task<> ServerVaultNotifier::copyToClipboard(QString text)
 {
     ref().read(secretClipboardProvider).copy(text);
     co_return;
 }
 
-void VaultNotifier::reset()
+void ServerVaultNotifier::reset()
 {
     ++m_generation;
     cancelSearch();
@@ -393,10 +394,10 @@ void VaultNotifier::reset()
     // would open the cache at every lock.
     if (m_serverVaultUsed)
         serverVault().decrypting.clearDecrypted();
-    setState(VaultStateInitial{});
+    setState(ServerVaultStateInitial{});
 }
 
-QCoro::Task<> VaultNotifier::endAccount()
+QCoro::Task<> ServerVaultNotifier::endAccount()
 {
     // The offline store refuses every later call of the account: a save or sync answered after
     // the sign-out lands in no account's rows, outbox or key.
@@ -404,11 +405,11 @@ QCoro::Task<> VaultNotifier::endAccount()
     co_await ending;
 }
 
-QCoro::Task<> VaultNotifier::logout()
+QCoro::Task<> ServerVaultNotifier::logout()
 {
     // The keys go first: nothing may decrypt while the sign-out waits for the store.
     ref().read(vaultCryptoServiceProvider).clearKeys();
-    QPointer<VaultNotifier> self(this);
+    QPointer<ServerVaultNotifier> self(this);
     co_await ref().read(authNotifierProvider.notifier).logout();
     // A damaged cache an earlier version set aside still holds this account's vault.
     co_await VaultCacheService::wipeDamagedCopy();

@@ -1,11 +1,11 @@
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 
 #include "core/errors.h"
 #include "features/server_vault/data/server_vault_parts.h"
 #include "features/server_vault/data/server_vault_syncing.h"
 #include "features/vault/domain/vault_logging.h"
 
-QCoro::Task<> VaultNotifier::showRefusedWrites(quint64 generation)
+QCoro::Task<> ServerVaultNotifier::showRefusedWrites(quint64 generation)
 {
     QList<RefusedWrite> refused;
     try {
@@ -16,10 +16,10 @@ QCoro::Task<> VaultNotifier::showRefusedWrites(quint64 generation)
         qCWarning(lcVault).noquote() << "refused changes not read:" << displayTextOf(e);
         co_return;
     }
-    update(generation, [&](const VaultStateLoaded &now) { return now.copyWith({.refusedWrites = refused}); });
+    update(generation, [&](const ServerVaultStateLoaded &now) { return now.copyWith({.refusedWrites = refused}); });
 }
 
-QCoro::Task<UnsentChanges> VaultNotifier::unsentChanges()
+QCoro::Task<UnsentChanges> ServerVaultNotifier::unsentChanges()
 {
     UnsentChanges changes;
     try {
@@ -35,7 +35,7 @@ QCoro::Task<UnsentChanges> VaultNotifier::unsentChanges()
     co_return changes;
 }
 
-QCoro::Task<> VaultNotifier::keepRefusedAsNew(qint64 id)
+QCoro::Task<> ServerVaultNotifier::keepRefusedAsNew(qint64 id)
 {
     QCoro::Task<void> kept = serverVault().syncing.keepRefusedAsNew(id);
     co_await kept;
@@ -44,12 +44,12 @@ QCoro::Task<> VaultNotifier::keepRefusedAsNew(qint64 id)
     co_await synced;
 }
 
-QCoro::Task<> VaultNotifier::discardRefused(qint64 id)
+QCoro::Task<> ServerVaultNotifier::discardRefused(qint64 id)
 {
     const quint64 generation = m_generation;
     QCoro::Task<void> dropped = serverVault().syncing.discardRefused(id);
     co_await dropped;
-    update(generation, [id](const VaultStateLoaded &now) {
+    update(generation, [id](const ServerVaultStateLoaded &now) {
         QList<RefusedWrite> left = now.refusedWrites();
         left.removeIf([id](const RefusedWrite &w) { return w.id == id; });
         return now.copyWith({.refusedWrites = left});

@@ -1,10 +1,10 @@
-#include "features/server_vault/domain/vault_state.h"
+#include "features/server_vault/domain/server_vault_state.h"
 
 #include <algorithm>
 
-VaultStateLoaded::VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders,
-                                   QList<VaultCollection> collections, bool isOffline, int pendingWriteCount,
-                                   ActiveVaultProfile activeProfile)
+ServerVaultStateLoaded::ServerVaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders,
+                                               QList<VaultCollection> collections, bool isOffline,
+                                               int pendingWriteCount, ActiveVaultProfile activeProfile)
     : m_contents(std::make_shared<const VaultContents>(
         VaultContents{std::move(shells), {}, std::move(folders), std::move(collections)})),
       m_isOffline(isOffline), m_pendingWriteCount(pendingWriteCount), m_activeProfile(std::move(activeProfile)),
@@ -12,9 +12,9 @@ VaultStateLoaded::VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFold
 {
 }
 
-VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
+ServerVaultStateLoaded ServerVaultStateLoaded::copyWith(const Changes &c) const
 {
-    VaultStateLoaded copy = *this;
+    ServerVaultStateLoaded copy = *this;
     if (c.shells || c.fullItems || c.folders || c.collections) {
         VaultContents contents = *m_contents;
         if (c.shells)
@@ -67,7 +67,8 @@ VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
     return copy;
 }
 
-VaultStateLoaded VaultStateLoaded::browsedAs(const VaultFilter &filter, const VaultSelection &selection) const
+ServerVaultStateLoaded ServerVaultStateLoaded::browsedAs(const VaultFilter &filter,
+                                                         const VaultSelection &selection) const
 {
     // One pass over the list for every id asked for, however many items are ticked.
     QSet<QString> found;
@@ -101,12 +102,12 @@ VaultStateLoaded VaultStateLoaded::browsedAs(const VaultFilter &filter, const Va
                      .bulkSelectedIds = chosen.bulkSelectedIds});
 }
 
-VaultStateLoaded VaultStateLoaded::withFullItem(const VaultItem &item) const
+ServerVaultStateLoaded ServerVaultStateLoaded::withFullItem(const VaultItem &item) const
 {
     return withFullItems({item});
 }
 
-VaultStateLoaded VaultStateLoaded::withFullItems(const QList<VaultItem> &items) const
+ServerVaultStateLoaded ServerVaultStateLoaded::withFullItems(const QList<VaultItem> &items) const
 {
     QList<std::shared_ptr<const VaultItem>> shared;
     shared.reserve(items.size());
@@ -115,43 +116,43 @@ VaultStateLoaded VaultStateLoaded::withFullItems(const QList<VaultItem> &items) 
     return withFullItems(shared);
 }
 
-VaultStateLoaded VaultStateLoaded::withFullItems(const QList<std::shared_ptr<const VaultItem>> &items) const
+ServerVaultStateLoaded ServerVaultStateLoaded::withFullItems(const QList<std::shared_ptr<const VaultItem>> &items) const
 {
     PreparedItems prepared = prepareFullItems(items);
     prepared.run();
     return *withPreparedItems(prepared);
 }
 
-VaultStateLoaded::PreparedItems VaultStateLoaded::prepareFullItems(QList<std::shared_ptr<const VaultItem>> items,
-                                                                   bool listedOnly) const
+ServerVaultStateLoaded::PreparedItems ServerVaultStateLoaded::prepareFullItems(
+    QList<std::shared_ptr<const VaultItem>> items, bool listedOnly) const
 {
     return m_search->prepare(std::move(items), listedOnly);
 }
 
-std::optional<VaultStateLoaded> VaultStateLoaded::withPreparedItems(const PreparedItems &prepared) const
+std::optional<ServerVaultStateLoaded> ServerVaultStateLoaded::withPreparedItems(const PreparedItems &prepared) const
 {
     const std::optional<VaultItemMap> map = m_search->preparedMap(prepared);
     if (!map)
         return std::nullopt;
-    VaultStateLoaded next = copyWith({.fullItems = *map});
+    ServerVaultStateLoaded next = copyWith({.fullItems = *map});
     m_search->handOver(prepared, *next.m_search);
     return next;
 }
 
-VaultStateLoaded::SearchJob VaultStateLoaded::searchJob(const QString &query) const
+ServerVaultStateLoaded::SearchJob ServerVaultStateLoaded::searchJob(const QString &query) const
 {
     return copyWith({.searchQuery = query}).m_search->job(query);
 }
 
-std::optional<VaultStateLoaded> VaultStateLoaded::withSearchResult(const SearchJob &job) const
+std::optional<ServerVaultStateLoaded> ServerVaultStateLoaded::withSearchResult(const SearchJob &job) const
 {
-    VaultStateLoaded next = copyWith({.searchQuery = job.query()});
+    ServerVaultStateLoaded next = copyWith({.searchQuery = job.query()});
     if (!next.m_search->takeResult(job))
         return std::nullopt;
     return next;
 }
 
-VaultStateLoaded VaultStateLoaded::withItemsChanged(
+ServerVaultStateLoaded ServerVaultStateLoaded::withItemsChanged(
     const QSet<QString> &ids, const std::function<std::optional<VaultItemShell>(const VaultItemShell &)> &shell,
     const std::function<std::optional<VaultItem>(const VaultItem &)> &item, Changes more) const
 {
@@ -178,7 +179,7 @@ VaultStateLoaded VaultStateLoaded::withItemsChanged(
     return copyWith(more);
 }
 
-QList<VaultItem> VaultStateLoaded::items() const
+QList<VaultItem> ServerVaultStateLoaded::items() const
 {
     const QStringList &order = fullItemOrder();
     QList<VaultItem> list;
@@ -188,7 +189,7 @@ QList<VaultItem> VaultStateLoaded::items() const
     return list;
 }
 
-std::optional<VaultItem> VaultStateLoaded::selectedItem() const
+std::optional<VaultItem> ServerVaultStateLoaded::selectedItem() const
 {
     if (!m_selection.selectedItemId)
         return std::nullopt;
@@ -198,12 +199,12 @@ std::optional<VaultItem> VaultStateLoaded::selectedItem() const
     return *it;
 }
 
-bool VaultStateLoaded::isDecryptingSelected() const
+bool ServerVaultStateLoaded::isDecryptingSelected() const
 {
     return m_selection.selectedItemId && !m_contents->fullItems.contains(*m_selection.selectedItemId);
 }
 
-int VaultStateLoaded::countByType(CipherType type) const
+int ServerVaultStateLoaded::countByType(CipherType type) const
 {
     return m_search->shellCounts()->active(type);
 }

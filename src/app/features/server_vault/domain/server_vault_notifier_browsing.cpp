@@ -1,4 +1,4 @@
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 
 #include "core/error_reporter.h"
 #include "features/server_vault/data/server_vault_decrypting.h"
@@ -7,23 +7,23 @@
 
 #include <QPointer>
 
-BrowsableVault::Features VaultNotifier::browsingFeatures() const
+BrowsableVault::Features ServerVaultNotifier::browsingFeatures() const
 {
     return {.trash = true, .collections = true, .tags = true, .bulkSelection = true};
 }
 
-VaultPageView VaultNotifier::pageView() const
+VaultPageView ServerVaultNotifier::pageView() const
 {
     VaultPageView v;
-    const VaultState &now = state();
-    if (std::holds_alternative<VaultStateInitial>(now)) {
+    const ServerVaultState &now = state();
+    if (std::holds_alternative<ServerVaultStateInitial>(now)) {
         v.status = VaultPageView::Status::Initial;
-    } else if (std::holds_alternative<VaultStateLoading>(now)) {
+    } else if (std::holds_alternative<ServerVaultStateLoading>(now)) {
         v.status = VaultPageView::Status::Loading;
-    } else if (const auto *error = std::get_if<VaultStateError>(&now)) {
+    } else if (const auto *error = std::get_if<ServerVaultStateError>(&now)) {
         v.status = VaultPageView::Status::Error;
         v.error = error->failure;
-    } else if (const auto *loaded = std::get_if<VaultStateLoaded>(&now)) {
+    } else if (const auto *loaded = std::get_if<ServerVaultStateLoaded>(&now)) {
         v.status = VaultPageView::Status::Loaded;
         v.contents = loaded->contents();
         v.filteredShells = loaded->filteredShells();
@@ -44,7 +44,7 @@ VaultPageView VaultNotifier::pageView() const
     return v;
 }
 
-QCoro::Task<> VaultNotifier::selectItem(std::optional<QString> id)
+QCoro::Task<> ServerVaultNotifier::selectItem(std::optional<QString> id)
 {
     const auto state = loaded();
     if (!state)
@@ -56,88 +56,88 @@ QCoro::Task<> VaultNotifier::selectItem(std::optional<QString> id)
     const std::optional<VaultItem> item = co_await serverVault().decrypting.decryptFull(*id);
     if (!item)
         co_return;
-    update(generation, [&](const VaultStateLoaded &now) {
+    update(generation, [&](const ServerVaultStateLoaded &now) {
         return now.selection().selectedItemId == id ? now.withFullItem(*item) : now;
     });
 }
 
-void VaultNotifier::select(std::optional<QString> id)
+void ServerVaultNotifier::select(std::optional<QString> id)
 {
     launchReported(selectItem(std::move(id)), QStringLiteral("item selection"));
 }
 
-void VaultNotifier::selectTogether(QStringList ids)
+void ServerVaultNotifier::selectTogether(QStringList ids)
 {
-    update([&](const VaultStateLoaded &state) { return state.copyWith({.bulkSelectedIds = ids}); });
+    update([&](const ServerVaultStateLoaded &state) { return state.copyWith({.bulkSelectedIds = ids}); });
 }
 
-void VaultNotifier::applyFilter(const VaultFilter &filter)
+void ServerVaultNotifier::applyFilter(const VaultFilter &filter)
 {
-    const std::optional<VaultStateLoaded> state = loaded();
+    const std::optional<ServerVaultStateLoaded> state = loaded();
     // The trash starts without a search: one still running for the list left has nothing more
     // to say. Any other choice keeps it; it settles with that choice.
     if (!state || filter.showTrash != state->filter().showTrash || filter.searchQuery != state->filter().searchQuery)
         cancelSearch();
     if (state)
-        setState(state->copyWith({.filter = filter, .selectedItemId = &VaultStateLoaded::noId}));
+        setState(state->copyWith({.filter = filter, .selectedItemId = &ServerVaultStateLoaded::noId}));
 }
 
-void VaultNotifier::setSearchQuery(const QString &text)
+void ServerVaultNotifier::setSearchQuery(const QString &text)
 {
     // Whatever a key asks for, a search started by an earlier key has nothing more to say.
     cancelSearch();
-    const std::optional<VaultStateLoaded> state = loaded();
+    const std::optional<ServerVaultStateLoaded> state = loaded();
     if (!state)
         return;
     if (state->filter().searchQuery == text) {
-        setState(state->copyWith({.selectedItemId = &VaultStateLoaded::noId}));
+        setState(state->copyWith({.selectedItemId = &ServerVaultStateLoaded::noId}));
         return;
     }
     if (state->shells().size() < kSearchOnWorkerFrom) {
-        setState(state->copyWith({.searchQuery = text, .selectedItemId = &VaultStateLoaded::noId}));
+        setState(state->copyWith({.searchQuery = text, .selectedItemId = &ServerVaultStateLoaded::noId}));
         return;
     }
     m_searchCancelled = std::make_shared<std::atomic<bool>>(false);
     searchOnWorker(text, m_searchCancelled);
 }
 
-void VaultNotifier::cancelSearch()
+void ServerVaultNotifier::cancelSearch()
 {
     if (m_searchCancelled)
         m_searchCancelled->store(true);
     m_searchCancelled.reset();
 }
 
-QCoro::Task<> VaultNotifier::searchOnWorker(QString text, std::shared_ptr<std::atomic<bool>> cancelled)
+QCoro::Task<> ServerVaultNotifier::searchOnWorker(QString text, std::shared_ptr<std::atomic<bool>> cancelled)
 {
     const quint64 generation = m_generation;
-    QPointer<VaultNotifier> self(this);
+    QPointer<ServerVaultNotifier> self(this);
     WorkerRunner &workers = ref().read(workerRunnerProvider);
     // A state published meanwhile (a decrypted chunk, a write, a sync) makes the list found
     // stale: the search starts again from the state found then.
     constexpr int kAttempts = 3;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const std::optional<VaultStateLoaded> state = loaded();
+        const std::optional<ServerVaultStateLoaded> state = loaded();
         if (!state)
             co_return;
-        const auto job = std::make_shared<VaultStateLoaded::SearchJob>(state->searchJob(text));
+        const auto job = std::make_shared<ServerVaultStateLoaded::SearchJob>(state->searchJob(text));
         QCoro::Task<> running = workers.run([job, cancelled] { job->run(*cancelled); });
         co_await running;
         if (!self || cancelled->load() || generation != m_generation)
             co_return;
-        const std::optional<VaultStateLoaded> now = loaded();
+        const std::optional<ServerVaultStateLoaded> now = loaded();
         if (!now)
             co_return;
-        if (const std::optional<VaultStateLoaded> next = now->withSearchResult(*job)) {
+        if (const std::optional<ServerVaultStateLoaded> next = now->withSearchResult(*job)) {
             m_searchCancelled.reset();
-            setState(next->copyWith({.selectedItemId = &VaultStateLoaded::noId}));
+            setState(next->copyWith({.selectedItemId = &ServerVaultStateLoaded::noId}));
             co_return;
         }
     }
     // The vault changes faster than a search ends (a decryption publishing every frame): the
     // list is then worked out here, with the state, once.
     m_searchCancelled.reset();
-    update(generation, [&](const VaultStateLoaded &state) {
-        return state.copyWith({.searchQuery = text, .selectedItemId = &VaultStateLoaded::noId});
+    update(generation, [&](const ServerVaultStateLoaded &state) {
+        return state.copyWith({.searchQuery = text, .selectedItemId = &ServerVaultStateLoaded::noId});
     });
 }

@@ -1,16 +1,16 @@
-#include "features/server_vault/domain/vault_notifier_session.h"
+#include "features/server_vault/domain/server_vault_notifier_session.h"
 
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 
 #include <QPointer>
 
 namespace {
 
 // Sign-in and the lock reach the vault state holder through this.
-class VaultNotifierSession : public VaultSession
+class ServerVaultNotifierSession : public VaultSession
 {
 public:
-    explicit VaultNotifierSession(VaultNotifier &notifier) : m_notifier(&notifier) {}
+    explicit ServerVaultNotifierSession(ServerVaultNotifier &notifier) : m_notifier(&notifier) {}
 
     QCoro::Task<> sync() override
     {
@@ -40,12 +40,12 @@ public:
     }
 
 private:
-    QPointer<VaultNotifier> m_notifier;
+    QPointer<ServerVaultNotifier> m_notifier;
 };
 
 } // namespace
 
-std::shared_ptr<VaultSession> makeVaultNotifierSession(Ref &ref)
+std::shared_ptr<VaultSession> makeServerVaultNotifierSession(Ref &ref)
 {
-    return std::make_shared<VaultNotifierSession>(ref.read(vaultNotifierProvider.notifier));
+    return std::make_shared<ServerVaultNotifierSession>(ref.read(serverVaultNotifierProvider.notifier));
 }

@@ -30,11 +30,11 @@
 // changes), the page's filter and selection (small values), with the status of the sync and the
 // writes, and the search over the contents (VaultSearch), which works out the filtered list and
 // the other derived views once per state, when first read, and is shared by plain copies.
-class VaultStateLoaded
+class ServerVaultStateLoaded
 {
 public:
-    VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders, QList<VaultCollection> collections,
-                     bool isOffline, int pendingWriteCount, ActiveVaultProfile activeProfile);
+    ServerVaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders, QList<VaultCollection> collections,
+                           bool isOffline, int pendingWriteCount, ActiveVaultProfile activeProfile);
 
     template<typename T>
     using Producer = std::function<std::optional<T>()>;
@@ -65,20 +65,20 @@ public:
         std::optional<QStringList> bulkSelectedIds;
         std::function<ActiveVaultProfile()> activeProfile;
     };
-    VaultStateLoaded copyWith(const Changes &changes) const;
+    ServerVaultStateLoaded copyWith(const Changes &changes) const;
 
     // The same contents browsed as the page left them in another state (a sync's new state takes
     // the shown one's): the filter and the selection, less the folder, collection and items this
     // state no longer holds. The state itself when nothing differs.
-    VaultStateLoaded browsedAs(const VaultFilter &filter, const VaultSelection &selection) const;
+    ServerVaultStateLoaded browsedAs(const VaultFilter &filter, const VaultSelection &selection) const;
 
     // The same state with one decrypted item added (or replaced under its id).
-    VaultStateLoaded withFullItem(const VaultItem &item) const;
+    ServerVaultStateLoaded withFullItem(const VaultItem &item) const;
     // The same with several, in order; the search texts of the new items are made at once, so
     // that the first search after the background decryption finds them ready.
-    VaultStateLoaded withFullItems(const QList<VaultItem> &items) const;
+    ServerVaultStateLoaded withFullItems(const QList<VaultItem> &items) const;
     // The same, sharing the items given rather than copying them.
-    VaultStateLoaded withFullItems(const QList<std::shared_ptr<const VaultItem>> &items) const;
+    ServerVaultStateLoaded withFullItems(const QList<std::shared_ptr<const VaultItem>> &items) const;
 
     // Decrypted items made ready away from the UI thread: prepareFullItems (UI thread) freezes
     // what adding them reads, run goes on any thread, and withPreparedItems (UI thread) swaps
@@ -86,16 +86,15 @@ public:
     using PreparedItems = VaultSearch::PreparedItems;
     // With `listedOnly`, the items of revisions this state does not list are left out.
     PreparedItems prepareFullItems(QList<std::shared_ptr<const VaultItem>> items, bool listedOnly = false) const;
-    std::optional<VaultStateLoaded> withPreparedItems(const PreparedItems &prepared) const;
+    std::optional<ServerVaultStateLoaded> withPreparedItems(const PreparedItems &prepared) const;
     // True when the decrypted items' search texts are made for this state's items: a search
     // then only compares.
     bool itemTextsReady() const { return m_search->itemTextsReady(); }
     // The same state with every shell and decrypted item of these ids rewritten (or removed when
     // the function gives none).
-    VaultStateLoaded withItemsChanged(const QSet<QString> &ids,
-                                      const std::function<std::optional<VaultItemShell>(const VaultItemShell &)> &shell,
-                                      const std::function<std::optional<VaultItem>(const VaultItem &)> &item,
-                                      Changes more = {}) const;
+    ServerVaultStateLoaded withItemsChanged(
+        const QSet<QString> &ids, const std::function<std::optional<VaultItemShell>(const VaultItemShell &)> &shell,
+        const std::function<std::optional<VaultItem>(const VaultItem &)> &item, Changes more = {}) const;
 
     // A search worked out away from the UI thread: searchJob (UI thread) freezes what the filter
     // reads, run goes on any thread and gives up once `cancelled` is set, and withSearchResult
@@ -103,7 +102,7 @@ public:
     // changed meanwhile, so that the list would not be that state's.
     using SearchJob = VaultSearch::SearchJob;
     SearchJob searchJob(const QString &query) const;
-    std::optional<VaultStateLoaded> withSearchResult(const SearchJob &job) const;
+    std::optional<ServerVaultStateLoaded> withSearchResult(const SearchJob &job) const;
 
     const VaultContents &contents() const { return *m_contents; }
     const VaultFilter &filter() const { return m_filter; }
@@ -118,25 +117,25 @@ public:
     bool isOffline() const { return m_isOffline; }
     // Why the server could not be reached, when the state is the offline copy.
     const std::exception_ptr &offlineReason() const { return m_offlineReason; }
-    VaultStateLoaded withOfflineReason(std::exception_ptr reason) const
+    ServerVaultStateLoaded withOfflineReason(std::exception_ptr reason) const
     {
-        VaultStateLoaded copy = *this;
+        ServerVaultStateLoaded copy = *this;
         copy.m_offlineReason = std::move(reason);
         return copy;
     }
     // Codes of what the user should hear of the sync that made this state (catalogue texts).
     const QStringList &syncNotices() const { return m_syncNotices; }
-    VaultStateLoaded withSyncNotices(QStringList notices) const
+    ServerVaultStateLoaded withSyncNotices(QStringList notices) const
     {
-        VaultStateLoaded copy = *this;
+        ServerVaultStateLoaded copy = *this;
         copy.m_syncNotices = std::move(notices);
         return copy;
     }
     // The failure of the last sync when it could not replace this state; none after a sync that did.
     const std::exception_ptr &syncFailure() const { return m_syncFailure; }
-    VaultStateLoaded withSyncFailure(std::exception_ptr failure) const
+    ServerVaultStateLoaded withSyncFailure(std::exception_ptr failure) const
     {
-        VaultStateLoaded copy = *this;
+        ServerVaultStateLoaded copy = *this;
         copy.m_syncFailure = std::move(failure);
         return copy;
     }
@@ -188,24 +187,25 @@ private:
     std::shared_ptr<const VaultSearch> m_search;
 };
 
-struct VaultStateInitial
+struct ServerVaultStateInitial
 {
 };
-struct VaultStateLoading
+struct ServerVaultStateLoading
 {
 };
-struct VaultStateError
+struct ServerVaultStateError
 {
     QString message;            // the failure's log text
     std::exception_ptr failure; // what the page turns into a sentence
 };
 
-using VaultState = std::variant<VaultStateInitial, VaultStateLoading, VaultStateLoaded, VaultStateError>;
+using ServerVaultState =
+    std::variant<ServerVaultStateInitial, ServerVaultStateLoading, ServerVaultStateLoaded, ServerVaultStateError>;
 
-inline const VaultStateLoaded *loadedState(const VaultState &state)
+inline const ServerVaultStateLoaded *loadedState(const ServerVaultState &state)
 {
-    return std::get_if<VaultStateLoaded>(&state);
+    return std::get_if<ServerVaultStateLoaded>(&state);
 }
 
 // A change the server vault's writes make to the loaded state of the session they began in.
-using ServerVaultChange = std::function<VaultStateLoaded(const VaultStateLoaded &)>;
+using ServerVaultChange = std::function<ServerVaultStateLoaded(const ServerVaultStateLoaded &)>;

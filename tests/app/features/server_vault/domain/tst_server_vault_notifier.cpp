@@ -1,5 +1,5 @@
 #include "features/vault/domain/vault_statistics_provider.h"
-#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/server_vault_notifier.h"
 
 #include "core/errors.h"
 #include "core/network/http_exception.h"
@@ -36,14 +36,14 @@ namespace {
 QList<VaultItemShell> bigVault(const QString &prefix)
 {
     QList<VaultItemShell> shells;
-    for (qsizetype i = 0; i < VaultNotifier::kSearchOnWorkerFrom; ++i)
+    for (qsizetype i = 0; i < ServerVaultNotifier::kSearchOnWorkerFrom; ++i)
         shells.append(itemShell(prefix + QString::number(i)));
     return shells;
 }
 
 } // namespace
 
-class TestVaultNotifier : public QObject
+class TestServerVaultNotifier : public QObject
 {
     Q_OBJECT
 
@@ -52,23 +52,23 @@ class TestVaultNotifier : public QObject
     std::shared_ptr<FakeClipboard> clipboard;
     std::unique_ptr<ProviderContainer> container;
 
-    VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
+    ServerVaultNotifier &notifier() { return container->read(serverVaultNotifierProvider.notifier); }
     VaultBrowsing browsing()
     {
         return VaultBrowsing([this]() -> BrowsableVault * { return &notifier(); });
     }
-    const VaultStateLoaded *state() { return std::get_if<VaultStateLoaded>(&notifier().state()); }
+    const ServerVaultStateLoaded *state() { return std::get_if<ServerVaultStateLoaded>(&notifier().state()); }
 
     // Loads a vault of items A and B without going through the cache service.
     void load()
     {
-        auto loaded = VaultStateLoaded({itemShell("A"), itemShell("B")}, {}, {}, false, 0, nullptr);
+        auto loaded = ServerVaultStateLoaded({itemShell("A"), itemShell("B")}, {}, {}, false, 0, nullptr);
         // The notifier publishes only through its operations; start from a loaded state.
         container.reset();
         init(loaded);
     }
 
-    void init(std::optional<VaultStateLoaded> start)
+    void init(std::optional<ServerVaultStateLoaded> start)
     {
         repo = std::make_shared<FakeServerVault>();
         repo->holdDecrypt = true;
@@ -78,7 +78,7 @@ class TestVaultNotifier : public QObject
             serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repo)),
             clockProvider.overrideWithValue(clock),
             clipboardProvider.overrideWithValue(clipboard),
-            seededVaultNotifier(start),
+            seededServerVaultNotifier(start),
             vaultStoreProvider.overrideWith(makeServerVaultStore),
         });
     }
@@ -128,11 +128,11 @@ private Q_SLOTS:
         repo->holdSync = true;
         repo->result.shells = {itemShell("A")};
         auto running = notifier().sync();
-        QVERIFY(std::holds_alternative<VaultStateLoading>(notifier().state()));
+        QVERIFY(std::holds_alternative<ServerVaultStateLoading>(notifier().state()));
         notifier().reset();
         repo->releaseSync = true;
         awaitTask(std::move(running));
-        QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+        QVERIFY(std::holds_alternative<ServerVaultStateInitial>(notifier().state()));
     }
 
     void lockDuringDecryptionPublishesNothing()
@@ -142,7 +142,7 @@ private Q_SLOTS:
         notifier().reset();
         repo->release["A"] = true;
         awaitTask(std::move(selecting));
-        QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+        QVERIFY(std::holds_alternative<ServerVaultStateInitial>(notifier().state()));
     }
 
     // A big vault's state is made on a worker. A lock meanwhile publishes nothing; a sync asked
@@ -201,15 +201,15 @@ private Q_SLOTS:
         QCOMPARE(workers->heldCount(), lock && !secondSync ? 0 : 1);
         workers->runAll();
         if (lock && !secondSync) {
-            QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+            QVERIFY(std::holds_alternative<ServerVaultStateInitial>(notifier().state()));
             return;
         }
         QVERIFY(state());
         const QString first = lock ? QStringLiteral("second-0") : QStringLiteral("first-0");
-        QCOMPARE(state()->shells().size(), VaultNotifier::kSearchOnWorkerFrom);
+        QCOMPARE(state()->shells().size(), ServerVaultNotifier::kSearchOnWorkerFrom);
         QCOMPARE(state()->shells().constFirst().id, first);
         // The views came ready from the worker, in name order.
-        QCOMPARE(state()->filteredShells().size(), VaultNotifier::kSearchOnWorkerFrom);
+        QCOMPARE(state()->filteredShells().size(), ServerVaultNotifier::kSearchOnWorkerFrom);
         QCOMPARE(state()->filteredShells().constFirst().id, first);
     }
 
@@ -228,11 +228,11 @@ private Q_SLOTS:
         awaitTask(std::move(second));
         awaitTask(std::move(first));
         awaitTask(std::move(third));
-        QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+        QVERIFY(std::holds_alternative<ServerVaultStateInitial>(notifier().state()));
         awaitTask(notifier().sync());
         QCOMPARE(repo->syncCalls, 2);
         // Published (an error here: this container has no cache to count the pending writes).
-        QVERIFY(!std::holds_alternative<VaultStateInitial>(notifier().state()));
+        QVERIFY(!std::holds_alternative<ServerVaultStateInitial>(notifier().state()));
     }
 
     // A sync that fails hides nothing: the loaded vault stays, usable while the sync runs and
@@ -288,7 +288,7 @@ private Q_SLOTS:
         notifier().reset();
         repo->holdSync = false;
         awaitTask(notifier().sync());
-        QVERIFY(std::holds_alternative<VaultStateError>(notifier().state()));
+        QVERIFY(std::holds_alternative<ServerVaultStateError>(notifier().state()));
     }
 
     void writesNeedALoadedVault()
@@ -330,5 +330,5 @@ private Q_SLOTS:
     }
 };
 
-OLVARIN_TEST_GUILESS(TestVaultNotifier)
-#include "tst_vault_notifier.moc"
+OLVARIN_TEST_GUILESS(TestServerVaultNotifier)
+#include "tst_server_vault_notifier.moc"

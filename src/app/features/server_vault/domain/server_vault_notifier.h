@@ -3,7 +3,7 @@
 #include "core/services/secret_clipboard.h"
 #include "features/auth/domain/vault_session.h"
 #include "features/server_vault/data/sync_result.h"
-#include "features/server_vault/domain/vault_state.h"
+#include "features/server_vault/domain/server_vault_state.h"
 #include "features/vault/domain/big_vault.h"
 #include "features/vault/domain/vault_browsing.h"
 #include "foundation/state/state.h"
@@ -26,7 +26,7 @@ class QPromise;
 // decrypted or saved before it is published after it. The page's filter and selection
 // (BrowsableVault) it offers itself; every write is the server store's, which publishes it
 // through a ServerVaultWriteScope.
-class VaultNotifier : public Notifier<VaultState>, public BrowsableVault
+class ServerVaultNotifier : public Notifier<ServerVaultState>, public BrowsableVault
 {
 public:
     // One sync at a time: asked for while one runs, it joins that one (one request to the server)
@@ -36,7 +36,7 @@ public:
     QCoro::Task<> selectItem(std::optional<QString> id);
     QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id);
 
-    // The page's filter and selection (vault_notifier_browsing.cpp).
+    // The page's filter and selection (server_vault_notifier_browsing.cpp).
     Features browsingFeatures() const override;
     VaultPageView pageView() const override;
     void setSearchQuery(const QString &text);
@@ -76,13 +76,14 @@ public:
     static constexpr qsizetype kSearchOnWorkerFrom = kBigVaultFrom;
 
 protected:
-    VaultState build() override;
+    ServerVaultState build() override;
 
 private:
-    std::optional<VaultStateLoaded> loaded() const;
+    std::optional<ServerVaultStateLoaded> loaded() const;
     // Publishes the change when the state is loaded and the session is still `generation`.
-    void update(quint64 generation, const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change);
-    void update(const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change);
+    void update(quint64 generation,
+                const std::function<ServerVaultStateLoaded(const ServerVaultStateLoaded &)> &change);
+    void update(const std::function<ServerVaultStateLoaded(const ServerVaultStateLoaded &)> &change);
     // The loaded state of a sync's result with the views a screen reads first worked out, on a
     // worker for a big vault.
     QCoro::Task<> runSync();
@@ -97,8 +98,8 @@ private:
     };
     Browsed browsed() const;
     // The new state keeps `browsed`, as far as its contents allow.
-    QCoro::Task<VaultStateLoaded> prepareLoaded(SyncResult result, int pendingWrites, ActiveVaultProfile profile,
-                                                Browsed browsed);
+    QCoro::Task<ServerVaultStateLoaded> prepareLoaded(SyncResult result, int pendingWrites, ActiveVaultProfile profile,
+                                                      Browsed browsed);
     QCoro::Task<> startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation);
     struct DecryptArrivals;
     // Publishes what the background decryption handed over and is not published yet, until
@@ -135,4 +136,4 @@ private:
     std::shared_ptr<ProviderSubscription> m_profileSubscription;
 };
 
-inline const NotifierProvider<VaultNotifier> vaultNotifierProvider;
+inline const NotifierProvider<ServerVaultNotifier> serverVaultNotifierProvider;
