@@ -268,8 +268,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
             searchSlice = std::max(searchSlice, cpuMs(CLOCK_THREAD_CPUTIME_ID) - keyStart);
             const QString typed = app.page->searchField()->text();
             const auto shown = [&] {
-                const ServerVaultStateLoaded *s = loadedState(app.notifier().state());
-                return s && s->filter().searchQuery == typed;
+                return app.container->read(vaultStoreProvider).browsing().filter().searchQuery == typed;
             };
             do {
                 const double sliceStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);

@@ -167,15 +167,17 @@ void BM_SearchAllItems(benchmark::State &state)
     Fixture &f = fixture();
     awaitTask(f.vault().unlock());
     f.drain();
-    awaitTask(f.vault().setSearch(QStringLiteral("site42")), 60000);
+    // A query reads every page first.
+    awaitTask(f.vault().ensureAllLoaded(), 60000);
+    const VaultFilter filter{.searchQuery = QStringLiteral("site42")};
     const auto loaded = std::get<LocalVaultLoaded>(f.vault().state());
     if (loaded.items.size() != kItems)
         state.SkipWithError("not every item was loaded");
     for (auto _ : state) {
-        const QList<VaultItem> hits = loaded.filteredItems();
+        const QList<VaultItem> hits = loaded.filteredItems(filter);
         benchmark::DoNotOptimize(hits);
     }
-    state.counters["hits"] = double(loaded.filteredItems().size());
+    state.counters["hits"] = double(loaded.filteredItems(filter).size());
 }
 BENCHMARK(BM_SearchAllItems)->Unit(benchmark::kMillisecond);
 
@@ -189,10 +191,9 @@ void BM_FirstSearchAllItems(benchmark::State &state)
         awaitTask(f.vault().unlock());
         f.drain();
         awaitTask(f.vault().ensureAllLoaded(), 60000);
-        LocalVaultLoaded fresh = std::get<LocalVaultLoaded>(f.vault().state());
-        fresh.filter.searchQuery = QStringLiteral("site42");
+        const LocalVaultLoaded fresh = std::get<LocalVaultLoaded>(f.vault().state());
         state.ResumeTiming();
-        benchmark::DoNotOptimize(fresh.filteredIndexes());
+        benchmark::DoNotOptimize(fresh.filteredIndexes(VaultFilter{.searchQuery = QStringLiteral("site42")}));
     }
 }
 BENCHMARK(BM_FirstSearchAllItems)->Unit(benchmark::kMillisecond)->Iterations(3);

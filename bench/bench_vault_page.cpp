@@ -18,9 +18,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
+#include <QPromise>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
+#include <qcoro/qcorofuture.h>
 
 #include "widget_benchmark_main.h"
 #include "bench_size.h"
@@ -72,6 +74,8 @@ public:
     // that the vault state keeps of its items.
     void searchElsewhere()
     {
+        if (const auto pending = std::exchange(m_pending, nullptr))
+            pending->finish();
         v.filter.searchQuery = asked;
         refilter();
         v.shellCounts = std::make_shared<const VaultShellCounts>(VaultShellCounts::of(v.contents.shells));
@@ -80,13 +84,23 @@ public:
                                : std::make_shared<const FolderGroups>(folderGroupsOf(v.filteredShells));
     }
 
-protected:
-    void search(const QString &q) override
+    QCoro::Task<bool> prepareListing(VaultFilter filter, std::shared_ptr<const std::atomic<bool>>) override
     {
         if (!deferred)
-            return FakeVaultStore::search(q);
-        asked = q;
+            co_return true;
+        asked = filter.searchQuery;
+        if (m_pending)
+            m_pending->finish();
+        const auto pending = std::make_shared<QPromise<void>>();
+        pending->start();
+        m_pending = pending;
+        QFuture<void> done = pending->future();
+        co_await done;
+        co_return true;
     }
+
+private:
+    std::shared_ptr<QPromise<void>> m_pending; // the search asked for, until it is done elsewhere
 };
 
 struct Page

@@ -40,10 +40,9 @@ void filteredShellsSearch(benchmark::State &bench)
     const ServerVaultStateLoaded base = bigVault();
     int n = 0;
     for (auto _ : bench) {
-        // A new state per keystroke, as the search setter makes one.
-        const ServerVaultStateLoaded typed = base.copyWith(
-            {.searchQuery = (n++ % 2) ? QString("SERVICE1") : QString("user99")});
-        benchmark::DoNotOptimize(typed.filteredShells().size());
+        // A new search per keystroke, as the page's list asks for one.
+        const VaultFilter typed{.searchQuery = (n++ % 2) ? QString("SERVICE1") : QString("user99")};
+        benchmark::DoNotOptimize(base.searchFor(typed)->filteredShells().size());
     }
 }
 BENCHMARK(filteredShellsSearch)->Unit(benchmark::kMillisecond);

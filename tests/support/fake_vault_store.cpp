@@ -7,7 +7,40 @@ FakeVaultStore::FakeVaultStore(std::shared_ptr<VaultStore> behind) : m_behind(st
     if (m_behind) {
         connect(m_behind.get(), &VaultStore::changed, this, &VaultStore::changed);
         connect(m_behind.get(), &VaultStore::sessionEnded, this, &VaultStore::sessionEnded);
+        return;
     }
+    // `v` shows what the page chose, as the stores' views do.
+    connect(this, &VaultStore::changed, this, [this] {
+        const bool refiltered = v.filter != m_browsing.filter();
+        v.filter = m_browsing.filter();
+        v.selection = m_browsing.selection();
+        if (refiltered)
+            refilter();
+    });
+}
+
+VaultBrowsing::Features FakeVaultStore::browsingFeatures() const
+{
+    return m_behind ? m_behind->browsingFeatures() : VaultBrowsing::Features{true, true, true, true};
+}
+
+VaultPageView FakeVaultStore::listing(const VaultFilter &filter) const
+{
+    if (m_behind)
+        return m_behind->listing(filter);
+    VaultPageView view = v;
+    if (view.isLoaded() && filter != v.filter)
+        view.filteredShells = m_state.searchFor(filter)->filteredShells();
+    return view;
+}
+
+void FakeVaultStore::showItem(std::optional<QString> id)
+{
+    if (m_behind) {
+        m_behind->showItem(std::move(id));
+        return;
+    }
+    calls << QStringLiteral("select:") + id.value_or(QStringLiteral("<none>"));
 }
 
 QCoro::Task<VaultStore::DecryptedItems> FakeVaultStore::decryptAll(Progress progress)
@@ -216,50 +249,11 @@ void FakeVaultStore::refilter()
         .shells = v.contents.shells,
         .folders = v.contents.folders,
         .collections = v.contents.collections,
-        .searchQuery = v.filter.searchQuery,
-        .typeFilter = [t = v.filter.typeFilter] { return t; },
-        .selectedFolderId = [id = v.filter.selectedFolderId] { return id; },
-        .selectedCollectionId = [id = v.filter.selectedCollectionId] { return id; },
-        .selectedTags = v.filter.selectedTags,
-        .selectedItemId = [id = v.selection.selectedItemId] { return id; },
         .pendingWriteCount = v.pendingWriteCount,
-        .showTrash = v.filter.showTrash,
-        .bulkSelectedIds = v.selection.bulkSelectedIds,
     };
     m_state = m_state.copyWith(changes);
-    v.filteredShells = m_state.filteredShells();
+    v.filteredShells = m_state.searchFor(v.filter)->filteredShells();
     v.allTags = m_state.allTags();
-}
-
-void FakeVaultStore::search(const QString &query)
-{
-    calls << QStringLiteral("search:") + query;
-    v.filter.searchQuery = query;
-    publish();
-}
-
-void FakeVaultStore::applyFilter(const VaultFilter &filter)
-{
-    calls << QStringLiteral("filter");
-    // Entering or leaving the trash ends a selection of several items, as in the vaults.
-    if (filter.showTrash != v.filter.showTrash)
-        v.selection.bulkSelectedIds.clear();
-    v.filter = filter;
-    publish();
-}
-
-void FakeVaultStore::select(std::optional<QString> id)
-{
-    calls << QStringLiteral("select:") + id.value_or(QStringLiteral("<none>"));
-    v.selection.selectedItemId = std::move(id);
-    publish();
-}
-
-void FakeVaultStore::selectTogether(QStringList ids)
-{
-    calls << QStringLiteral("together:") + ids.join(QLatin1Char(','));
-    v.selection.bulkSelectedIds = std::move(ids);
-    publish();
 }
 
 QCoro::Task<> FakeVaultStore::sync()

@@ -10,7 +10,7 @@
 // server vault's state filters; in front of a real store (`behind`) it records what it is given
 // and passes everything on, so that a test can watch or hold the saves of a screen that
 // otherwise works on a real vault.
-class FakeVaultStore : public VaultStore, private BrowsableVault, private ServerVaultActions
+class FakeVaultStore : public VaultStore, private ServerVaultActions
 {
 public:
     using StoreHook = std::function<QCoro::Task<>(VaultItem)>;
@@ -36,10 +36,10 @@ public:
     StoreHook onStore;
 
     // On its own: what the page shows. An id the view lists as decrypted reads as its shell unless
-    // `items` holds it.
+    // `items` holds it. Its filter and selection follow the page's browsing, its list the filter.
     VaultPageView v;
-    // On its own: the page's browsing and the server's actions it was asked for, in order
-    // ("search:q", "filter", "select:id" or "select:<none>", "together:a,b", "sync", …).
+    // On its own: the items the page showed and the server's actions it was asked for, in order
+    // ("select:id" or "select:<none>", "sync", …).
     QStringList calls;
     // On its own: offers the server's own actions (recorded in `calls`); without, it is a vault
     // with none, as the local vault.
@@ -56,8 +56,8 @@ public:
     void endSession();
     static VaultItemShell shell(const QString &id, const QString &name, std::optional<QString> folder = {},
                                 CipherType type = CipherType::Login, bool trashed = false);
-    // The list and the tags made again from `v`, the way the vault notifier makes them: every
-    // publish is a copy of the previous state.
+    // The list and the tags made again from `v`, the way the server vault's state makes them:
+    // every publish is a copy of the previous state.
     void refilter();
 
     bool isLocal() const override { return m_behind ? m_behind->isLocal() : local; }
@@ -79,16 +79,11 @@ public:
     QCoro::Task<> refresh() override;
     std::optional<VaultStatisticsJob> watchStatistics(Ref &ref) const override;
     VaultBrowsing &browsing() override { return m_behind ? m_behind->browsing() : m_browsing; }
+    VaultBrowsing::Features browsingFeatures() const override;
+    VaultPageView listing(const VaultFilter &filter) const override;
+    void showItem(std::optional<QString> id) override;
     ServerVaultActions *serverActions() override;
     VaultPaging *paging() override { return m_behind ? m_behind->paging() : nullptr; }
-
-protected:
-    Features browsingFeatures() const override { return {true, true, true, true}; }
-    VaultPageView pageView() const override { return v; }
-    void search(const QString &query) override;
-    void applyFilter(const VaultFilter &filter) override;
-    void select(std::optional<QString> id) override;
-    void selectTogether(QStringList ids) override;
 
 private:
     void failIfFailing(const QString &id) const;
@@ -107,6 +102,5 @@ private:
     QCoro::Task<> deleteAttachment(QString itemId, QString attachmentId) override;
 
     std::shared_ptr<VaultStore> m_behind;
-    VaultBrowsing m_browsing{[this]() -> BrowsableVault * { return this; }};
     ServerVaultStateLoaded m_state{{}, {}, {}, false, 0, nullptr};
 };

@@ -8,6 +8,7 @@
 #include "features/local_vault/domain/local_auth_notifier.h"
 #include "features/local_vault/domain/local_vault_notifier.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault/domain/vault_store.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/preferences/preferences_store_provider.h"
 #include "support/await_task.h"
@@ -86,7 +87,20 @@ public:
         awaitTask(storage->saveVaultMode(kVaultModeStandalone));
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
+        m_localModeChosen = true;
     }
+
+    // The page's browsing of the local vault, through the store of the local mode.
+    VaultBrowsing &browsing()
+    {
+        if (!m_localModeChosen) {
+            chooseLocalMode();
+            m_localModeChosen = true;
+        }
+        return container->read(vaultStoreProvider).browsing();
+    }
+    // What the page lists of the loaded items with its filter.
+    QList<VaultItem> listedItems() { return loaded().filteredItems(browsing().filter()); }
 
     QTemporaryDir dir;
     std::shared_ptr<PreferencesStore> preferences;
@@ -95,6 +109,9 @@ public:
     std::shared_ptr<LocalVaultDb> db;
     std::shared_ptr<FakeClock> clock;
     std::unique_ptr<ProviderContainer> container;
+
+private:
+    bool m_localModeChosen = false;
 };
 
 inline VaultItem standaloneTestItem(const QString &name, CipherType type = CipherType::Login,

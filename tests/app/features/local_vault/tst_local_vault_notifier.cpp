@@ -216,6 +216,7 @@ void TestLocalVaultNotifier::saveNewAndChangedItems()
     LocalTestEnv env;
     createFilledVault(env, 3);
     relock(env);
+    VaultBrowsing &browsing = env.browsing();
 
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("fresh"))));
     LocalVaultLoaded s = env.loaded();
@@ -224,8 +225,9 @@ void TestLocalVaultNotifier::saveNewAndChangedItems()
     const VaultItem created = s.items.first();
     QCOMPARE(created.name, QStringLiteral("fresh"));
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(created.id).hasMatch());
-    QCOMPARE(s.selection.selectedItemId, created.id);
-    QCOMPARE(s.selectedItem(), created);
+    // The page shows the item saved.
+    QCOMPARE(browsing.selection().selectedItemId, created.id);
+    QCOMPARE(env.container->read(vaultStoreProvider).decryptedItem(created.id), created);
     QVERIFY(!s.isSaving);
 
     const VaultItem renamed = created.copyWith({.name = QStringLiteral("renamed")});
@@ -315,7 +317,8 @@ void TestLocalVaultNotifier::bulkWritePublishesOnceAtTheEnd()
     createFilledVault(env, 2);
     relock(env);
     const QString selected = env.loaded().items.last().id;
-    env.vault().selectItem(selected);
+    VaultBrowsing &browsing = env.browsing();
+    browsing.selectItem(selected);
     int publications = 0;
     const auto subscription = env.container->listen(localVaultNotifierProvider,
                                                     [&](const LocalVaultState &) { ++publications; });
@@ -340,8 +343,9 @@ void TestLocalVaultNotifier::bulkWritePublishesOnceAtTheEnd()
     QCOMPARE(names(s.items).mid(0, 2), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
     QCOMPARE(s.items.size(), 4);
     QCOMPARE(s.totalCount, 4);
-    QVERIFY(s.selection.selectedItemId.has_value()); // the last single save selected its item; bulk saves select none
-    QVERIFY(s.selection.selectedItemId != s.items.first().id);
+    // The last single save selected its item; bulk saves select none.
+    QVERIFY(browsing.selection().selectedItemId.has_value());
+    QVERIFY(browsing.selection().selectedItemId != s.items.first().id);
 
     // The page boundary moved with the rows written in front of it: reading on finds no repeat.
     relock(env);
@@ -393,8 +397,8 @@ void TestLocalVaultNotifier::largeBulkWriteReachesTheListInBatches()
     QCOMPARE(s.items.first().name, QStringLiteral("item %1").arg(kBatch + 1)); // newest first
     QCOMPARE(s.items.last().name, QStringLiteral("item 0"));
     const QString last = QStringLiteral("item %1").arg(kBatch + 1);
-    awaitTask(env.vault().setSearch(last));
-    QCOMPARE(names(env.loaded().filteredItems()), QStringList{last});
+    env.browsing().setSearchQuery(last);
+    QCOMPARE(names(env.listedItems()), QStringList{last});
 
     relock(env);
     {
@@ -570,10 +574,12 @@ void TestLocalVaultNotifier::deleteItems()
     createFilledVault(env, 250);
     relock(env);
     const QString selected = env.loaded().items.at(1).id;
-    env.vault().selectItem(selected);
+    VaultBrowsing &browsing = env.browsing();
+    browsing.selectItem(selected);
+    QCOMPARE(browsing.selection().selectedItemId, selected);
     awaitTask(env.vault().deleteItem(selected));
     LocalVaultLoaded s = env.loaded();
-    QVERIFY(!s.selection.selectedItemId);
+    QVERIFY(!browsing.selection().selectedItemId);
     QCOMPARE(s.items.size(), 199);
     QCOMPARE(s.totalCount, 249);
 
@@ -598,15 +604,16 @@ void TestLocalVaultNotifier::foldersAndFilters()
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("acct"), CipherType::Card, banking.id)));
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)));
 
-    awaitTask(env.vault().applyFilter({.typeFilter = CipherType::Card}));
-    QCOMPARE(names(env.loaded().filteredItems()), QStringList{"acct"});
-    awaitTask(env.vault().applyFilter({.selectedFolderId = QString()}));
-    QCOMPARE(names(env.loaded().filteredItems()), (QStringList{"memo", "plain"}));
-    awaitTask(env.vault().applyFilter({}));
-    awaitTask(env.vault().setSearch(QStringLiteral("BANK")));
-    QCOMPARE(names(env.loaded().filteredItems()), QStringList{"acct"});
-    awaitTask(env.vault().setSearch(QStringLiteral("plain.example")));
-    QCOMPARE(names(env.loaded().filteredItems()), QStringList{"plain"});
+    VaultBrowsing &browsing = env.browsing();
+    browsing.setTypeFilter(CipherType::Card);
+    QCOMPARE(names(env.listedItems()), QStringList{"acct"});
+    browsing.setFolderFilter(QString());
+    QCOMPARE(names(env.listedItems()), (QStringList{"memo", "plain"}));
+    browsing.setFolderFilter(std::nullopt);
+    browsing.setSearchQuery(QStringLiteral("BANK"));
+    QCOMPARE(names(env.listedItems()), QStringList{"acct"});
+    browsing.setSearchQuery(QStringLiteral("plain.example"));
+    QCOMPARE(names(env.listedItems()), QStringList{"plain"});
 
     relock(env);
     QCOMPARE(env.loaded().folders, QList<VaultFolder>{banking});
@@ -617,12 +624,13 @@ void TestLocalVaultNotifier::searchLoadsEveryPage()
     LocalTestEnv env;
     createFilledVault(env, 420);
     relock(env);
-    awaitTask(env.vault().setSearch(QStringLiteral("item 3")));
+    env.browsing().setSearchQuery(QStringLiteral("item 3"));
+    QTRY_VERIFY(!env.loaded().hasMore);
     const LocalVaultLoaded s = env.loaded();
     QCOMPARE(s.items.size(), 420);
-    QVERIFY(!s.hasMore);
     // "item 3", "item 30".."item 39", "item 300".."item 399"
-    QCOMPARE(s.filteredItems().size(), 1 + 10 + 100);
+    QCOMPARE(env.listedItems().size(), 1 + 10 + 100);
+    QCOMPARE(env.browsing().view().filteredShells.size(), 1 + 10 + 100);
 }
 
 // The texts are prepared where the items are read or written and carried from state to state;
@@ -653,12 +661,12 @@ void TestLocalVaultNotifier::searchTextsFollowEveryChange()
     compareSearchTexts(env.loaded());
     QCOMPARE(env.loaded().items.size(), 252);
 
-    awaitTask(env.vault().setSearch(QStringLiteral("RENAMED")));
-    QCOMPARE(names(env.loaded().filteredItems()), QStringList{"Renamed"});
-    awaitTask(env.vault().setSearch(QStringLiteral("item 130")));
-    QVERIFY(env.loaded().filteredItems().isEmpty());
-    awaitTask(env.vault().setSearch(QStringLiteral("bulk")));
-    QCOMPARE(names(env.loaded().filteredItems()), (QStringList{"bulk b", "bulk a"}));
+    env.browsing().setSearchQuery(QStringLiteral("RENAMED"));
+    QCOMPARE(names(env.listedItems()), QStringList{"Renamed"});
+    env.browsing().setSearchQuery(QStringLiteral("item 130"));
+    QVERIFY(env.listedItems().isEmpty());
+    env.browsing().setSearchQuery(QStringLiteral("bulk"));
+    QCOMPARE(names(env.listedItems()), (QStringList{"bulk b", "bulk a"}));
 }
 
 // Each state copies every loaded item and redraws the list: pages that grow with what is loaded

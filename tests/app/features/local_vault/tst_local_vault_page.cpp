@@ -28,7 +28,7 @@ struct ShownPage
 {
     ShownPage(LocalTestEnv &env, int width) : scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
     {
-        env.chooseLocalMode();
+        env.browsing(); // the local mode, chosen once: its store keeps what the page chose
         page = localVaultPage(*env.container, &root);
         root.resize(width, 700);
         page->resize(width, 700);
@@ -178,6 +178,7 @@ void TestLocalVaultPage::hiddenPasswordRevealAndCopy()
     const QString password = QStringLiteral("abcdefghijklmnopqrstuvwxy"); // 25 characters
     VaultItem item = standaloneTestItem(QStringLiteral("mail"));
     item.login->password = password;
+    env.browsing(); // the store of the mode hears of the save: the page shows the item saved
     awaitTask(env.vault().saveItem(item));
     ShownPage shown(env, 1000);
     // The detail is the vault page's detail panel, given the local vault's mask.
@@ -242,6 +243,7 @@ void TestLocalVaultPage::deleteAsksInTheDestructiveStyle()
 {
     LocalTestEnv env;
     awaitTask(env.auth().createVault(kLocalVaultPassword));
+    env.browsing(); // the store of the mode hears of the save: the page shows the item saved
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
     ShownPage shown(env, 1000);
     QTRY_VERIFY(shown.page->findChild<QWidget *>("vaultDetailPanel")->isVisible());

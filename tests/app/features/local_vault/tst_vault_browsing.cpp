@@ -314,13 +314,14 @@ private Q_SLOTS:
         // The detail pane shows the selected item all along: the copy it had, or the server's
         // new revision once decrypted, never a wait for its decryption in between.
         bool waited = false;
-        const ProviderSubscription watch = env.container->listen(
-            serverVaultNotifierProvider, [&waited](const ServerVaultState &s) {
-                if (const ServerVaultStateLoaded *loaded = loadedState(s); loaded && loaded->isDecryptingSelected())
-                    waited = true;
-            });
+        VaultStore &store = env.container->read(vaultStoreProvider);
+        const QMetaObject::Connection watch = QObject::connect(&store, &VaultStore::changed, [&] {
+            if (browsing.view().isDecryptingSelected())
+                waited = true;
+        });
         awaitTask(env.container->read(serverVaultNotifierProvider.notifier).sync());
 
+        QObject::disconnect(watch);
         QVERIFY(!waited);
         QCOMPARE(repository->syncCalls, 1);
         const VaultPageView view = browsing.view();

@@ -46,7 +46,7 @@ VaultItem filed(const QString &id, std::optional<QString> folder, std::optional<
 QStringList listedIds(const ServerVaultState &state)
 {
     QStringList ids;
-    for (const VaultItemShell &shell : std::get<ServerVaultStateLoaded>(state).filteredShells())
+    for (const VaultItemShell &shell : std::get<ServerVaultStateLoaded>(state).searchFor({})->filteredShells())
         ids << shell.id;
     ids.sort();
     return ids;

@@ -10,13 +10,18 @@ void LocalPageView::publish(const LocalVaultState &state)
         v.status = std::holds_alternative<LocalVaultLoading>(state) ? VaultPageView::Status::Loading
                                                                     : VaultPageView::Status::NoValue;
         m_view = v;
+        m_loaded.reset();
         m_items = {};
         m_itemsFrom.clear();
+        m_filteredFor.reset();
+        m_filteredShellsFrom.clear();
+        m_filteredFoldersFrom.clear();
         m_filteredFrom.clear();
+        m_filtered.clear();
         return;
     }
     v.status = VaultPageView::Status::Loaded;
-    if (loaded->items == m_itemsFrom) {
+    if (loaded->items == m_itemsFrom && m_view.isLoaded()) {
         v.contents.shells = m_view.contents.shells;
     } else {
         // A large vault's writes bring the map with them, made on a worker.
@@ -25,24 +30,42 @@ void LocalPageView::publish(const LocalVaultState &state)
         m_itemsFrom = loaded->items;
         v.contents.shells = loaded->shells();
     }
-    // The shells stand where their items stand: the filtered list is picked from them.
-    std::vector<qsizetype> filtered = loaded->filteredIndexes();
-    if (filtered == m_filteredFrom && v.contents.shells.isSharedWith(m_view.contents.shells) && m_view.isLoaded()) {
-        v.filteredShells = m_view.filteredShells;
-    } else if (qsizetype(filtered.size()) == v.contents.shells.size()) {
-        v.filteredShells = v.contents.shells; // nothing filtered out
-        m_filteredFrom = std::move(filtered);
-    } else {
-        v.filteredShells.reserve(qsizetype(filtered.size()));
-        for (qsizetype i : filtered)
-            v.filteredShells.append(v.contents.shells.at(i));
-        m_filteredFrom = std::move(filtered);
-    }
     v.contents.fullItems = m_items;
     v.contents.folders = loaded->folders == m_view.contents.folders ? m_view.contents.folders : loaded->folders;
-    v.filter = loaded->filter;
-    v.selection = loaded->selection;
     v.hasMore = loaded->hasMore;
     v.isLoadingMore = loaded->isLoadingMore;
     m_view = v;
+    m_loaded = *loaded;
+}
+
+VaultPageView LocalPageView::view(const VaultFilter &filter) const
+{
+    VaultPageView v = m_view;
+    if (!m_loaded)
+        return v;
+    const QList<VaultItemShell> &shells = m_view.contents.shells;
+    const bool sameContents = m_filteredShellsFrom.isSharedWith(shells)
+                              && m_filteredFoldersFrom.isSharedWith(m_view.contents.folders);
+    if (!sameContents || !m_filteredFor || *m_filteredFor != filter) {
+        // The shells stand where their items stand: the filtered list is picked from them, and
+        // the same picks from the same shells hand on the same list.
+        std::vector<qsizetype> filtered = m_loaded->filteredIndexes(filter);
+        if (!sameContents || !m_filteredFor || filtered != m_filteredFrom) {
+            if (qsizetype(filtered.size()) == shells.size()) {
+                m_filtered = shells; // nothing filtered out
+            } else {
+                QList<VaultItemShell> list;
+                list.reserve(qsizetype(filtered.size()));
+                for (qsizetype i : filtered)
+                    list.append(shells.at(i));
+                m_filtered = std::move(list);
+            }
+            m_filteredFrom = std::move(filtered);
+        }
+        m_filteredFor = filter;
+        m_filteredShellsFrom = shells;
+        m_filteredFoldersFrom = m_view.contents.folders;
+    }
+    v.filteredShells = m_filtered;
+    return v;
 }

@@ -180,8 +180,8 @@ QCoro::Task<> LocalVaultNotifier::loadMore(int rows)
             merged = mergeStandalonePage(now.items, readyTexts, readyShells, *sharedPage, m_pageEdits);
         }
         endPageMerge();
-        // The items are those merged, but the view (selection, search, filter) may have changed
-        // during the merge.
+        // The items are those merged, but the rest of the state (folders, saving) may have
+        // changed during the merge.
         const LocalVaultLoaded latest = *loadedState();
         // Rows written meanwhile moved the page boundary with them (see saveItem, deleteItem).
         const int rowOffset = latest.rowOffset + sharedPage->rowsRead;
@@ -310,11 +310,11 @@ QCoro::Task<> LocalVaultNotifier::saveItem(VaultItem given)
     }
     setState(now.copyWith({.items = items,
                            .totalCount = totalCount,
-                           .selection = VaultSelection{.selectedItemId = item.id},
                            .isSaving = false,
                            .rowOffset = rowOffset,
                            .searchTexts = readyTexts ? std::optional(texts) : std::nullopt}));
     dropReplaced(std::move(now));
+    Q_EMIT itemSaved(item.id);
 }
 
 QCoro::Task<QList<VaultItem>> LocalVaultNotifier::saveNewItems(QList<VaultItem> items)
@@ -451,8 +451,8 @@ QCoro::Task<> LocalVaultNotifier::listBulkWrittenRounds(quint64 generation)
                     joined = join();
                 }
             }
-            // Newest first, as single saves put each new item in front; the view (selection,
-            // search, filter) is the one found now.
+            // Newest first, as single saves put each new item in front; the rest of the state is
+            // the one found now.
             LocalVaultLoaded latest = *loadedState();
             const int added = int(written->size());
             setState(latest.copyWith({.items = std::move(joined.items),
@@ -504,8 +504,6 @@ QCoro::Task<> LocalVaultNotifier::deleteItem(QString id)
         changes.totalCount = now.totalCount - 1;
         changes.rowOffset = std::max(0, now.rowOffset - 1);
     }
-    if (now.selection.selectedItemId == itemId)
-        changes.selection = VaultSelection();
     setState(now.copyWith(changes));
 }
 
@@ -521,37 +519,6 @@ QCoro::Task<> LocalVaultNotifier::createFolder(QString name)
         co_return;
     const LocalVaultLoaded now = *loadedState();
     setState(now.copyWith({.folders = now.folders + QList<VaultFolder>{folder}}));
-}
-
-void LocalVaultNotifier::selectItem(const std::optional<QString> &id)
-{
-    if (const auto current = loadedState())
-        setState(current->copyWith({.selection = VaultSelection{.selectedItemId = id}}));
-}
-
-QCoro::Task<> LocalVaultNotifier::setSearch(QString text)
-{
-    const auto current = loadedState();
-    if (!current)
-        co_return;
-    VaultFilter filter = current->filter;
-    filter.searchQuery = text;
-    co_await applyFilter(filter);
-}
-
-QCoro::Task<> LocalVaultNotifier::applyFilter(VaultFilter filter)
-{
-    const auto current = loadedState();
-    if (!current)
-        co_return;
-    // Only what the local vault filters by is kept.
-    filter = VaultFilter{.searchQuery = filter.searchQuery,
-                         .typeFilter = filter.typeFilter,
-                         .selectedFolderId = filter.selectedFolderId};
-    setState(current->copyWith({.filter = filter, .selection = VaultSelection()}));
-    // A search finds what the pages not read yet hold, too.
-    if (!filter.searchQuery.isEmpty() && current->hasMore)
-        co_await ensureAllLoaded();
 }
 
 void LocalVaultNotifier::lock()

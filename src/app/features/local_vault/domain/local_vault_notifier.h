@@ -57,13 +57,6 @@ public:
     QCoro::Task<> endBulkWrite();
     QCoro::Task<> deleteItem(QString id);
     QCoro::Task<> createFolder(QString name);
-    void selectItem(const std::optional<QString> &id);
-    // The filter with this query; see applyFilter.
-    QCoro::Task<> setSearch(QString text);
-    // The list shows what the filter lets through (its search, type and folder: the local vault
-    // has no trash, collections or tags), with no item selected. A query is searched for
-    // over the whole vault: the pages not read yet are read first.
-    QCoro::Task<> applyFilter(VaultFilter filter);
     void lock();
     // Starts the idle count again on user activity; does nothing unless the vault is open.
     void resetIdleTimer();
@@ -73,6 +66,8 @@ public:
     QCoro::Task<> copyToClipboard(QString text);
 
 Q_SIGNALS:
+    // An item saved on its own (not in a bulk write) is listed: the page shows it.
+    void itemSaved(const QString &id);
     // A run of publishBulkWritten for the session `generation` ended.
     void bulkListingEnded(quint64 generation);
 

@@ -31,8 +31,6 @@ LocalVaultLoaded LocalVaultLoaded::copyWith(const Changes &c) const
     copy.totalCount = keepOr(c.totalCount, totalCount);
     copy.hasMore = keepOr(c.hasMore, hasMore);
     copy.isLoadingMore = keepOr(c.isLoadingMore, isLoadingMore);
-    copy.filter = keepOr(c.filter, filter);
-    copy.selection = keepOr(c.selection, selection);
     copy.isSaving = keepOr(c.isSaving, isSaving);
     copy.rowOffset = keepOr(c.rowOffset, rowOffset);
     if (c.items && !c.items->isSharedWith(items)) {
@@ -95,15 +93,15 @@ const LocalVaultLoaded::SearchTexts &LocalVaultLoaded::searchTexts() const
     return *cached;
 }
 
-QList<VaultItem> LocalVaultLoaded::filteredItems() const
+QList<VaultItem> LocalVaultLoaded::filteredItems(const VaultFilter &filter) const
 {
     QList<VaultItem> out;
-    for (qsizetype i : filteredIndexes())
+    for (qsizetype i : filteredIndexes(filter))
         out << items.at(i);
     return out;
 }
 
-std::vector<qsizetype> LocalVaultLoaded::filteredIndexes() const
+std::vector<qsizetype> LocalVaultLoaded::filteredIndexes(const VaultFilter &filter) const
 {
     const QString query = filter.searchQuery.toLower();
     // A folder id names the first folder listed with it; an item whose folder is unknown
@@ -155,15 +153,4 @@ std::vector<qsizetype> LocalVaultLoaded::filteredIndexes() const
         out.push_back(i);
     }
     return out;
-}
-
-std::optional<VaultItem> LocalVaultLoaded::selectedItem() const
-{
-    if (!selection.selectedItemId)
-        return std::nullopt;
-    for (const VaultItem &item : items) {
-        if (item.id == *selection.selectedItemId)
-            return item;
-    }
-    return std::nullopt;
 }

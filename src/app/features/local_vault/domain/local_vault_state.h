@@ -6,7 +6,6 @@
 #include "features/vault/domain/vault_item.h"
 #include "features/vault/domain/vault_item_map.h"
 #include "features/vault/domain/vault_item_shell.h"
-#include "features/vault/domain/vault_selection.h"
 
 #include <QList>
 #include <QStringList>
@@ -32,8 +31,8 @@ struct LocalVaultError
 };
 
 // The open local vault: the pages read so far (newest write first, items saved since at the
-// front) with the page's filter and selection. The local vault filters by search, type and
-// folder alone, and selects one item at a time.
+// front). The page's filter and selection are the page's (VaultBrowsing); the local vault
+// filters by search, type and folder alone.
 struct LocalVaultLoaded
 {
     QList<VaultItem> items;
@@ -41,8 +40,6 @@ struct LocalVaultLoaded
     int totalCount = 0;
     bool hasMore = false;
     bool isLoadingMore = false;
-    VaultFilter filter;
-    VaultSelection selection;
     bool isSaving = false;
     // Database rows covered by the pages read: larger than the item count when rows could
     // not be opened, so the next page starts at the right row.
@@ -56,8 +53,6 @@ struct LocalVaultLoaded
         std::optional<int> totalCount;
         std::optional<bool> hasMore;
         std::optional<bool> isLoadingMore;
-        std::optional<VaultFilter> filter;
-        std::optional<VaultSelection> selection;
         std::optional<bool> isSaving;
         std::optional<int> rowOffset;
         // With `items`: each item's standaloneSearchText, in the same order, so that a search
@@ -71,10 +66,10 @@ struct LocalVaultLoaded
     };
     LocalVaultLoaded copyWith(const Changes &c) const;
 
-    QList<VaultItem> filteredItems() const;
+    // What the filter's search, type and folder let through, in list order.
+    QList<VaultItem> filteredItems(const VaultFilter &filter) const;
     // Where the filtered items stand in `items`, in list order.
-    std::vector<qsizetype> filteredIndexes() const;
-    std::optional<VaultItem> selectedItem() const;
+    std::vector<qsizetype> filteredIndexes(const VaultFilter &filter) const;
     // The items' search texts when they are ready (given with the items or prepared by a
     // search), else null; a change to the items can then carry them over instead of preparing
     // every item's text again.

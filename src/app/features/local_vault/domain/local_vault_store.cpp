@@ -46,11 +46,10 @@ private:
 
 // The local vault keeps every item readable once it is open: only its pages remain to be read.
 // It has no trash and no server to ask.
-class LocalVaultStore : public VaultStore, private VaultPaging, private BrowsableVault
+class LocalVaultStore : public VaultStore, private VaultPaging
 {
 public:
-    explicit LocalVaultStore(ProviderContainer &container)
-        : m_container(&container), m_browsing([this]() -> BrowsableVault * { return this; })
+    explicit LocalVaultStore(ProviderContainer &container) : m_container(&container)
     {
         // The page's view follows each state before anyone hears of it.
         m_pageView.publish(container.read(localVaultNotifierProvider));
@@ -58,8 +57,13 @@ public:
             m_pageView.publish(state);
             if (std::holds_alternative<LocalVaultLocked>(state))
                 Q_EMIT sessionEnded();
+            if (std::holds_alternative<LocalVaultLoaded>(state))
+                m_browsing.keepWithin(m_pageView.contents());
             Q_EMIT changed();
         });
+        // An item saved on its own is shown.
+        connect(&container.read(localVaultNotifierProvider.notifier), &LocalVaultNotifier::itemSaved, this,
+                [this](const QString &id) { m_browsing.selectItem(id); });
     }
 
     bool isLocal() const override { return true; }
@@ -183,28 +187,12 @@ public:
         };
     }
 
-    VaultBrowsing &browsing() override { return m_browsing; }
+    // Search, type and folder alone; one item shown at a time.
+    VaultBrowsing::Features browsingFeatures() const override { return {}; }
+    VaultPageView listing(const VaultFilter &filter) const override { return m_pageView.view(filter); }
     VaultPaging *paging() override { return this; }
 
 private:
-    Features browsingFeatures() const override { return {}; }
-    VaultPageView pageView() const override { return m_pageView.view(); }
-    void search(const QString &query) override
-    {
-        if (m_container)
-            launchReported(notifier().setSearch(query), QStringLiteral("search"));
-    }
-    void applyFilter(const VaultFilter &filter) override
-    {
-        if (m_container)
-            launchReported(notifier().applyFilter(filter), QStringLiteral("filter"));
-    }
-    void select(std::optional<QString> id) override
-    {
-        if (m_container)
-            notifier().selectItem(id);
-    }
-
     // Does not touch this object after its wait: the container may end, and this with it.
     QCoro::Task<> loadMore() override
     {
@@ -230,7 +218,6 @@ private:
 
     QPointer<ProviderContainer> m_container;
     LocalPageView m_pageView;
-    VaultBrowsing m_browsing;
     ProviderSubscription m_subscription;
 };
 

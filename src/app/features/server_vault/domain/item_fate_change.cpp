@@ -2,14 +2,11 @@
 
 #include <QDateTime>
 
-ServerVaultChange itemFateChange(const QStringList &ids, ItemFate fate, bool clearBulk)
+ServerVaultChange itemFateChange(const QStringList &ids, ItemFate fate)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const std::optional<QDateTime> deleted = fate == ItemFate::Trashed ? std::optional(now) : std::nullopt;
-    return [ids, fate, deleted, clearBulk](const ServerVaultStateLoaded &state) {
-        ServerVaultStateLoaded::Changes more{.selectedItemId = &ServerVaultStateLoaded::noId};
-        if (clearBulk)
-            more.bulkSelectedIds = QStringList();
+    return [ids, fate, deleted](const ServerVaultStateLoaded &state) {
         return state.withItemsChanged(
             QSet<QString>(ids.cbegin(), ids.cend()),
             [&](const VaultItemShell &s) {
@@ -17,7 +14,6 @@ ServerVaultChange itemFateChange(const QStringList &ids, ItemFate fate, bool cle
             },
             [&](const VaultItem &i) {
                 return fate == ItemFate::Removed ? std::nullopt : std::optional(i.copyWith({.deletedDate = deleted}));
-            },
-            more);
+            });
     };
 }

@@ -8,5 +8,5 @@
 enum class ItemFate { Trashed, Restored, Removed };
 
 // The change that moves the shells and decrypted items of `ids` to the trash now, out of it, or
-// removes them; the selection is cleared, and with `clearBulk` the items selected together too.
-ServerVaultChange itemFateChange(const QStringList &ids, ItemFate fate, bool clearBulk);
+// removes them.
+ServerVaultChange itemFateChange(const QStringList &ids, ItemFate fate);

@@ -18,19 +18,14 @@
 
 namespace {
 
-template<typename T>
-auto none()
-{
-    return [] { return std::optional<T>(); };
-}
-
-// `next` with the selected item's decrypted copy of `shown` while that is still its revision: the
+// `next` with the decrypted copy of item `id` in `shown` while that is still its revision: the
 // detail pane goes on showing it without waiting for its decryption.
-ServerVaultStateLoaded keepSelectedItem(const ServerVaultStateLoaded &next, const ServerVaultStateLoaded &shown)
+ServerVaultStateLoaded keepShownItem(const ServerVaultStateLoaded &next, const ServerVaultStateLoaded &shown,
+                                     const std::optional<QString> &id)
 {
-    if (!next.isDecryptingSelected())
+    if (!id || next.fullItems().contains(*id))
         return next;
-    const auto it = shown.fullItems().constFind(*next.selection().selectedItemId);
+    const auto it = shown.fullItems().constFind(*id);
     if (it == shown.fullItems().cend() || !next.listsRevision(it->id, it->revisionDate))
         return next;
     return next.withFullItem(*it);
@@ -45,8 +40,7 @@ ServerVaultState ServerVaultNotifier::build()
             const auto state = loaded();
             if (!state || state->activeProfile() == profile)
                 return;
-            setState(
-                state->copyWith({.selectedItemId = none<QString>(), .activeProfile = [profile] { return profile; }}));
+            setState(state->copyWith({.activeProfile = [profile] { return profile; }}));
         }));
     ref().onDispose([this] { m_profileSubscription.reset(); });
     return ServerVaultStateInitial{};
@@ -59,18 +53,21 @@ std::optional<ServerVaultStateLoaded> ServerVaultNotifier::loaded() const
     return std::nullopt;
 }
 
-void ServerVaultNotifier::update(quint64 generation,
+bool ServerVaultNotifier::update(quint64 generation,
                                  const std::function<ServerVaultStateLoaded(const ServerVaultStateLoaded &)> &change)
 {
     if (generation != m_generation)
-        return;
-    if (const auto state = loaded())
-        setState(change(*state));
+        return false;
+    const auto state = loaded();
+    if (!state)
+        return false;
+    setState(change(*state));
+    return true;
 }
 
-void ServerVaultNotifier::update(const std::function<ServerVaultStateLoaded(const ServerVaultStateLoaded &)> &change)
+bool ServerVaultNotifier::update(const std::function<ServerVaultStateLoaded(const ServerVaultStateLoaded &)> &change)
 {
-    update(m_generation, change);
+    return update(m_generation, change);
 }
 
 ServerVaultParts &ServerVaultNotifier::serverVault()
@@ -131,8 +128,10 @@ QCoro::Task<> ServerVaultNotifier::runSync()
     try {
         SyncResult result = co_await serverVault().syncing.sync();
         const int pending = co_await pendingWrites();
-        QCoro::Task<ServerVaultStateLoaded> preparing = prepareLoaded(
-            std::move(result), pending, ref().read(activeVaultProfileProvider), browsed());
+        const std::optional<ServerVaultStateLoaded> shown = loaded();
+        QCoro::Task<ServerVaultStateLoaded> preparing = prepareLoaded(std::move(result), pending,
+                                                                      ref().read(activeVaultProfileProvider),
+                                                                      shown ? shown->listedFilter() : VaultFilter());
         next = co_await preparing;
     } catch (...) {
         failure = std::current_exception();
@@ -149,17 +148,17 @@ QCoro::Task<> ServerVaultNotifier::runSync()
             setState(ServerVaultStateError{displayTextOf(failure), failure});
         co_return;
     }
-    // The person may have searched, filtered or picked another item while the sync ran.
-    const auto browsedAsShown = [this](const ServerVaultStateLoaded &made) {
+    // The person may have picked another item while the sync ran.
+    const auto keepShown = [this](const ServerVaultStateLoaded &made) {
         const std::optional<ServerVaultStateLoaded> now = loaded();
-        return now ? keepSelectedItem(made.browsedAs(now->filter(), now->selection()), *now) : made;
+        return now ? keepShownItem(made, *now, m_shownItemId) : made;
     };
-    next = browsedAsShown(*next);
-    if (next->isDecryptingSelected()) {
-        // The sync brought another revision of the selected item, or its copy was not decrypted
+    next = keepShown(*next);
+    if (isDecryptingShown(*next)) {
+        // The sync brought another revision of the item shown, or its copy was not decrypted
         // yet: it is decrypted before the state is published, so that the detail pane goes from
         // the old revision to the new one without a wait in between.
-        const QString id = *next->selection().selectedItemId;
+        const QString id = *m_shownItemId;
         QPointer<ServerVaultNotifier> self(this);
         std::optional<VaultItem> item;
         try {
@@ -169,38 +168,30 @@ QCoro::Task<> ServerVaultNotifier::runSync()
         }
         if (!self || generation != m_generation || run != m_syncRun)
             co_return;
-        next = browsedAsShown(*next);
-        if (item && next->selection().selectedItemId == id && next->listsRevision(id, item->revisionDate))
+        next = keepShown(*next);
+        if (item && m_shownItemId == id && next->listsRevision(id, item->revisionDate))
             next = next->withFullItem(*item);
     }
     setState(*next);
     startBackgroundDecrypt(next->shells(), generation);
     showRefusedWrites(generation);
-    if (next->isDecryptingSelected())
-        launchReported(selectItem(next->selection().selectedItemId), QStringLiteral("item selection"));
-}
-
-ServerVaultNotifier::Browsed ServerVaultNotifier::browsed() const
-{
-    if (const auto shown = loaded())
-        return {shown->filter(), shown->selection()};
-    return {};
+    if (isDecryptingShown(*next))
+        launchReported(decryptShown(), QStringLiteral("item selection"));
 }
 
 QCoro::Task<ServerVaultStateLoaded> ServerVaultNotifier::prepareLoaded(SyncResult result, int pendingWrites,
-                                                                       ActiveVaultProfile profile, Browsed browsed)
+                                                                       ActiveVaultProfile profile, VaultFilter listed)
 {
     const bool big = result.shells.size() >= kSearchOnWorkerFrom;
     // The list is worked out for the search and filter on screen, not for an empty one the page
     // would then have to filter again.
     const auto make = [result = std::move(result), pendingWrites, profile = std::move(profile),
-                       browsed = std::move(browsed)] {
+                       listed = std::move(listed)] {
         ServerVaultStateLoaded state = ServerVaultStateLoaded(result.shells, result.folders, result.collections,
                                                               result.isOffline, pendingWrites, profile)
                                            .withSyncNotices(result.notices)
-                                           .withOfflineReason(result.offlineReason)
-                                           .browsedAs(browsed.filter, browsed.selection);
-        state.prepareViews();
+                                           .withOfflineReason(result.offlineReason);
+        state.prepareViews(listed);
         return state;
     };
     if (!big)
@@ -389,7 +380,7 @@ QCoro::Task<> ServerVaultNotifier::copyToClipboard(QString text)
 void ServerVaultNotifier::reset()
 {
     ++m_generation;
-    cancelSearch();
+    m_shownItemId.reset();
     // A server vault this notifier never asked holds nothing decrypted for it; making one here
     // would open the cache at every lock.
     if (m_serverVaultUsed)

@@ -5,7 +5,7 @@
 #include "features/server_vault/data/sync_result.h"
 #include "features/server_vault/domain/server_vault_state.h"
 #include "features/vault/domain/big_vault.h"
-#include "features/vault/domain/vault_browsing.h"
+#include "features/vault/domain/vault_page_view.h"
 #include "foundation/state/state.h"
 #include "platform/clock/clock.h"
 
@@ -20,30 +20,29 @@ class ServerVaultWriting;
 template<typename T>
 class QPromise;
 
-// Owns the server-mode vault state: sync, background decryption, selection, filters and the
+// Owns the server-mode vault state: sync, background decryption, the item the page shows and the
 // clipboard. Every change after a wait is applied to the state found then, and only within the
 // session (generation) in which it started: a lock or sign-out ends a session, so nothing
-// decrypted or saved before it is published after it. The page's filter and selection
-// (BrowsableVault) it offers itself; every write is the server store's, which publishes it
-// through a ServerVaultWriteScope.
-class ServerVaultNotifier : public Notifier<ServerVaultState>, public BrowsableVault
+// decrypted or saved before it is published after it. The page's filter and selection are the
+// page's (VaultBrowsing); every write is the server store's, which publishes it through a
+// ServerVaultWriteScope.
+class ServerVaultNotifier : public Notifier<ServerVaultState>
 {
 public:
     // One sync at a time: asked for while one runs, it joins that one (one request to the server)
     // and completes when it has published.
     QCoro::Task<> sync();
-    // The selection shows at once; the item is decrypted when it was not yet.
-    QCoro::Task<> selectItem(std::optional<QString> id);
     QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id);
 
-    // The page's filter and selection (server_vault_notifier_browsing.cpp).
-    Features browsingFeatures() const override;
-    VaultPageView pageView() const override;
-    void setSearchQuery(const QString &text);
-    void search(const QString &query) override { setSearchQuery(query); }
-    void applyFilter(const VaultFilter &filter) override;
-    void select(std::optional<QString> id) override;
-    void selectTogether(QStringList ids) override;
+    // What the page lists (server_vault_notifier_browsing.cpp): the state with the list of this
+    // filter.
+    VaultPageView listing(const VaultFilter &filter) const;
+    // The item the page shows: decrypted now when it was not yet, and its new revision decrypted
+    // before a sync's state is published, so the detail pane never waits in between.
+    QCoro::Task<> showItem(std::optional<QString> id);
+    // The list of this filter worked out on a worker for a big vault and published with the
+    // state; see VaultStore::prepareListing.
+    QCoro::Task<bool> prepareListing(VaultFilter filter, std::shared_ptr<const std::atomic<bool>> cancelled);
 
     // Copies a secret through the app's one secret clipboard (emptied 30 s later, and on lock,
     // sign-out and quit, unless it holds something else then).
@@ -80,26 +79,20 @@ protected:
 
 private:
     std::optional<ServerVaultStateLoaded> loaded() const;
-    // Publishes the change when the state is loaded and the session is still `generation`.
-    void update(quint64 generation,
+    // Publishes the change when the state is loaded and the session is still `generation`; true
+    // when it did.
+    bool update(quint64 generation,
                 const std::function<ServerVaultStateLoaded(const ServerVaultStateLoaded &)> &change);
-    void update(const std::function<ServerVaultStateLoaded(const ServerVaultStateLoaded &)> &change);
+    bool update(const std::function<ServerVaultStateLoaded(const ServerVaultStateLoaded &)> &change);
     // The loaded state of a sync's result with the views a screen reads first worked out, on a
     // worker for a big vault.
     QCoro::Task<> runSync();
     // After a write: a sync that began before it may have missed it, so this one waits for it to
     // end and then asks anew.
     QCoro::Task<> syncAfterWrite();
-    // The page's filter and selection in the state on screen; none while nothing is loaded.
-    struct Browsed
-    {
-        VaultFilter filter;
-        VaultSelection selection;
-    };
-    Browsed browsed() const;
-    // The new state keeps `browsed`, as far as its contents allow.
+    // The new state with the list of `listed`, the filter on screen, worked out.
     QCoro::Task<ServerVaultStateLoaded> prepareLoaded(SyncResult result, int pendingWrites, ActiveVaultProfile profile,
-                                                      Browsed browsed);
+                                                      VaultFilter listed);
     QCoro::Task<> startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation);
     struct DecryptArrivals;
     // Publishes what the background decryption handed over and is not published yet, until
@@ -111,9 +104,9 @@ private:
     QCoro::Task<int> pendingWrites();
     // Publishes the refused offline changes into the loaded state of `generation`.
     QCoro::Task<> showRefusedWrites(quint64 generation);
-    QCoro::Task<> searchOnWorker(QString text, std::shared_ptr<std::atomic<bool>> cancelled);
-    // Stops the search still running, if any; its list is never published.
-    void cancelSearch();
+    QCoro::Task<> decryptShown();
+    // The item shown is listed by `state` and not decrypted in it.
+    bool isDecryptingShown(const ServerVaultStateLoaded &state) const;
     ServerVaultParts &serverVault();
     // What the store's writes need (through ServerVaultWriteScope). A write shows its change
     // only in the session it began in: a lock or sign-out starts the next one, and nothing saved
@@ -124,7 +117,7 @@ private:
     // The server writes go through this; what they decrypt on the way is cleared at the next lock.
     ServerVaultWriting &serverWriting();
     // Applies the change to the state found now, when that is loaded and still of `session`.
-    void publishWrite(quint64 session, const ServerVaultChange &change) { update(session, change); }
+    bool publishWrite(quint64 session, const ServerVaultChange &change) { return update(session, change); }
 
     quint64 m_generation = 0;
     quint64 m_syncRun = 0; // counts the syncs started: only the latest one publishes
@@ -132,7 +125,7 @@ private:
     std::shared_ptr<QPromise<void>> m_runningSync;
     quint64 m_runningSyncGeneration = 0;
     bool m_serverVaultUsed = false;
-    std::shared_ptr<std::atomic<bool>> m_searchCancelled; // of the search running
+    std::optional<QString> m_shownItemId; // the item the page shows
     std::shared_ptr<ProviderSubscription> m_profileSubscription;
 };
 

@@ -7,12 +7,7 @@
 
 #include <QPointer>
 
-BrowsableVault::Features ServerVaultNotifier::browsingFeatures() const
-{
-    return {.trash = true, .collections = true, .tags = true, .bulkSelection = true};
-}
-
-VaultPageView ServerVaultNotifier::pageView() const
+VaultPageView ServerVaultNotifier::listing(const VaultFilter &filter) const
 {
     VaultPageView v;
     const ServerVaultState &now = state();
@@ -24,14 +19,13 @@ VaultPageView ServerVaultNotifier::pageView() const
         v.status = VaultPageView::Status::Error;
         v.error = error->failure;
     } else if (const auto *loaded = std::get_if<ServerVaultStateLoaded>(&now)) {
+        const std::shared_ptr<const VaultSearch> search = loaded->searchFor(filter);
         v.status = VaultPageView::Status::Loaded;
         v.contents = loaded->contents();
-        v.filteredShells = loaded->filteredShells();
-        v.filteredGroups = loaded->filteredFolderGroups();
+        v.filteredShells = search->filteredShells();
+        v.filteredGroups = search->filteredFolderGroups();
         v.allTags = loaded->allTags();
         v.shellCounts = loaded->shellCounts();
-        v.filter = loaded->filter();
-        v.selection = loaded->selection();
         v.isOffline = loaded->isOffline();
         v.offlineReason = loaded->offlineReason();
         v.syncNotices = loaded->syncNotices();
@@ -44,72 +38,38 @@ VaultPageView ServerVaultNotifier::pageView() const
     return v;
 }
 
-QCoro::Task<> ServerVaultNotifier::selectItem(std::optional<QString> id)
+QCoro::Task<> ServerVaultNotifier::showItem(std::optional<QString> id)
+{
+    m_shownItemId = std::move(id);
+    QCoro::Task<> decrypting = decryptShown();
+    co_await decrypting;
+}
+
+QCoro::Task<> ServerVaultNotifier::decryptShown()
 {
     const auto state = loaded();
-    if (!state)
+    const std::optional<QString> id = m_shownItemId;
+    if (!state || !id || state->fullItems().contains(*id))
         co_return;
     const quint64 generation = m_generation;
-    setState(state->copyWith({.selectedItemId = [id] { return id; }}));
-    if (!id || state->fullItems().contains(*id))
-        co_return;
+    QPointer<ServerVaultNotifier> self(this);
     const std::optional<VaultItem> item = co_await serverVault().decrypting.decryptFull(*id);
-    if (!item)
+    if (!item || !self || m_shownItemId != id)
         co_return;
-    update(generation, [&](const ServerVaultStateLoaded &now) {
-        return now.selection().selectedItemId == id ? now.withFullItem(*item) : now;
-    });
+    update(generation, [&](const ServerVaultStateLoaded &now) { return now.withFullItem(*item); });
 }
 
-void ServerVaultNotifier::select(std::optional<QString> id)
+bool ServerVaultNotifier::isDecryptingShown(const ServerVaultStateLoaded &state) const
 {
-    launchReported(selectItem(std::move(id)), QStringLiteral("item selection"));
+    return m_shownItemId && !state.fullItems().contains(*m_shownItemId) && state.listsItem(*m_shownItemId);
 }
 
-void ServerVaultNotifier::selectTogether(QStringList ids)
+QCoro::Task<bool> ServerVaultNotifier::prepareListing(VaultFilter filter,
+                                                      std::shared_ptr<const std::atomic<bool>> cancelled)
 {
-    update([&](const ServerVaultStateLoaded &state) { return state.copyWith({.bulkSelectedIds = ids}); });
-}
-
-void ServerVaultNotifier::applyFilter(const VaultFilter &filter)
-{
-    const std::optional<ServerVaultStateLoaded> state = loaded();
-    // The trash starts without a search: one still running for the list left has nothing more
-    // to say. Any other choice keeps it; it settles with that choice.
-    if (!state || filter.showTrash != state->filter().showTrash || filter.searchQuery != state->filter().searchQuery)
-        cancelSearch();
-    if (state)
-        setState(state->copyWith({.filter = filter, .selectedItemId = &ServerVaultStateLoaded::noId}));
-}
-
-void ServerVaultNotifier::setSearchQuery(const QString &text)
-{
-    // Whatever a key asks for, a search started by an earlier key has nothing more to say.
-    cancelSearch();
-    const std::optional<ServerVaultStateLoaded> state = loaded();
-    if (!state)
-        return;
-    if (state->filter().searchQuery == text) {
-        setState(state->copyWith({.selectedItemId = &ServerVaultStateLoaded::noId}));
-        return;
-    }
-    if (state->shells().size() < kSearchOnWorkerFrom) {
-        setState(state->copyWith({.searchQuery = text, .selectedItemId = &ServerVaultStateLoaded::noId}));
-        return;
-    }
-    m_searchCancelled = std::make_shared<std::atomic<bool>>(false);
-    searchOnWorker(text, m_searchCancelled);
-}
-
-void ServerVaultNotifier::cancelSearch()
-{
-    if (m_searchCancelled)
-        m_searchCancelled->store(true);
-    m_searchCancelled.reset();
-}
-
-QCoro::Task<> ServerVaultNotifier::searchOnWorker(QString text, std::shared_ptr<std::atomic<bool>> cancelled)
-{
+    const std::optional<ServerVaultStateLoaded> first = loaded();
+    if (!first || first->shells().size() < kSearchOnWorkerFrom)
+        co_return true;
     const quint64 generation = m_generation;
     QPointer<ServerVaultNotifier> self(this);
     WorkerRunner &workers = ref().read(workerRunnerProvider);
@@ -119,25 +79,21 @@ QCoro::Task<> ServerVaultNotifier::searchOnWorker(QString text, std::shared_ptr<
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::optional<ServerVaultStateLoaded> state = loaded();
         if (!state)
-            co_return;
-        const auto job = std::make_shared<ServerVaultStateLoaded::SearchJob>(state->searchJob(text));
+            co_return false;
+        const auto job = std::make_shared<ServerVaultStateLoaded::SearchJob>(state->searchJob(filter));
         QCoro::Task<> running = workers.run([job, cancelled] { job->run(*cancelled); });
         co_await running;
         if (!self || cancelled->load() || generation != m_generation)
-            co_return;
+            co_return false;
         const std::optional<ServerVaultStateLoaded> now = loaded();
         if (!now)
-            co_return;
-        if (const std::optional<ServerVaultStateLoaded> next = now->withSearchResult(*job)) {
-            m_searchCancelled.reset();
-            setState(next->copyWith({.selectedItemId = &ServerVaultStateLoaded::noId}));
-            co_return;
+            co_return false;
+        if (const std::optional<ServerVaultStateLoaded> next = now->withSearchResult(filter, *job)) {
+            setState(*next);
+            co_return true;
         }
     }
     // The vault changes faster than a search ends (a decryption publishing every frame): the
-    // list is then worked out here, with the state, once.
-    m_searchCancelled.reset();
-    update(generation, [&](const ServerVaultStateLoaded &state) {
-        return state.copyWith({.searchQuery = text, .selectedItemId = &ServerVaultStateLoaded::noId});
-    });
+    // list is then worked out on the UI thread, when the page asks for it.
+    co_return true;
 }

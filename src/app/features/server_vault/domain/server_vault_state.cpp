@@ -8,7 +8,7 @@ ServerVaultStateLoaded::ServerVaultStateLoaded(QList<VaultItemShell> shells, QLi
     : m_contents(std::make_shared<const VaultContents>(
         VaultContents{std::move(shells), {}, std::move(folders), std::move(collections)})),
       m_isOffline(isOffline), m_pendingWriteCount(pendingWriteCount), m_activeProfile(std::move(activeProfile)),
-      m_search(std::make_shared<const VaultSearch>(m_contents, m_filter, m_activeProfile, nullptr))
+      m_search(std::make_shared<const VaultSearch>(m_contents, VaultFilter(), m_activeProfile, nullptr))
 {
 }
 
@@ -29,24 +29,6 @@ ServerVaultStateLoaded ServerVaultStateLoaded::copyWith(const Changes &c) const
     }
     if (c.decryptProgress)
         copy.m_decryptProgress = *c.decryptProgress;
-    if (c.filter)
-        copy.m_filter = *c.filter;
-    if (c.searchQuery)
-        copy.m_filter.searchQuery = *c.searchQuery;
-    if (c.typeFilter)
-        copy.m_filter.typeFilter = c.typeFilter();
-    if (c.selectedFolderId)
-        copy.m_filter.selectedFolderId = c.selectedFolderId();
-    if (c.selectedCollectionId)
-        copy.m_filter.selectedCollectionId = c.selectedCollectionId();
-    if (c.selectedTags)
-        copy.m_filter.selectedTags = *c.selectedTags;
-    if (c.showTrash)
-        copy.m_filter.showTrash = *c.showTrash;
-    if (c.selectedItemId)
-        copy.m_selection.selectedItemId = c.selectedItemId();
-    if (c.bulkSelectedIds)
-        copy.m_selection.bulkSelectedIds = *c.bulkSelectedIds;
     if (c.isSaving)
         copy.m_isSaving = *c.isSaving;
     if (c.pendingWriteCount)
@@ -55,51 +37,38 @@ ServerVaultStateLoaded ServerVaultStateLoaded::copyWith(const Changes &c) const
         copy.m_refusedWrites = *c.refusedWrites;
     if (c.activeProfile)
         copy.m_activeProfile = c.activeProfile();
-    // The search reads these fields alone; a copy that changes none of them (progress,
-    // selection, saving) keeps what it worked out, the filtered list above all.
-    const bool derivedInputsChanged = c.shells || c.fullItems || c.folders || c.collections
-                                      || (c.filter && *c.filter != m_filter) || c.searchQuery || c.typeFilter
-                                      || c.selectedFolderId || c.selectedCollectionId || c.selectedTags || c.showTrash
-                                      || c.activeProfile;
-    if (derivedInputsChanged)
-        copy.m_search = std::make_shared<const VaultSearch>(copy.m_contents, copy.m_filter, copy.m_activeProfile,
+    // The search reads these fields alone; a copy that changes none of them (progress, saving)
+    // keeps what it worked out, the list last asked for above all.
+    const bool derivedInputsChanged = c.shells || c.fullItems || c.folders || c.collections || c.activeProfile;
+    if (derivedInputsChanged) {
+        copy.m_search = std::make_shared<const VaultSearch>(copy.m_contents, VaultFilter(), copy.m_activeProfile,
                                                             m_search.get());
+        copy.m_listed = std::make_shared<Listed>();
+        copy.m_listed->recent[0].filter = listedFilter();
+    }
     return copy;
 }
 
-ServerVaultStateLoaded ServerVaultStateLoaded::browsedAs(const VaultFilter &filter,
-                                                         const VaultSelection &selection) const
+std::shared_ptr<const VaultSearch> ServerVaultStateLoaded::searchFor(const VaultFilter &filter) const
 {
-    // One pass over the list for every id asked for, however many items are ticked.
-    QSet<QString> found;
-    if (selection.selectedItemId || !selection.bulkSelectedIds.isEmpty()) {
-        QSet<QString> asked(selection.bulkSelectedIds.cbegin(), selection.bulkSelectedIds.cend());
-        if (selection.selectedItemId)
-            asked.insert(*selection.selectedItemId);
-        for (const VaultItemShell &s : m_contents->shells)
-            if (asked.contains(s.id))
-                found.insert(s.id);
+    if (filter == VaultFilter())
+        return m_search;
+    std::array<ListedSearch, 2> &recent = m_listed->recent;
+    if (recent[0].search && recent[0].filter == filter)
+        return recent[0].search;
+    if (recent[1].search && recent[1].filter == filter) {
+        std::swap(recent[0], recent[1]); // the last asked for is the filter on screen
+        return recent[0].search;
     }
-    const auto listsItem = [&found](const QString &id) { return found.contains(id); };
-    VaultFilter kept = filter;
-    // "" is the items without a folder, which always exist.
-    if (kept.selectedFolderId && !kept.selectedFolderId->isEmpty()
-        && std::none_of(m_contents->folders.cbegin(), m_contents->folders.cend(),
-                        [&kept](const VaultFolder &f) { return f.id == *kept.selectedFolderId; }))
-        kept.selectedFolderId.reset();
-    if (kept.selectedCollectionId
-        && std::none_of(m_contents->collections.cbegin(), m_contents->collections.cend(),
-                        [&kept](const VaultCollection &c) { return c.id == *kept.selectedCollectionId; }))
-        kept.selectedCollectionId.reset();
-    VaultSelection chosen = selection;
-    if (chosen.selectedItemId && !listsItem(*chosen.selectedItemId))
-        chosen.selectedItemId.reset();
-    chosen.bulkSelectedIds.removeIf([&listsItem](const QString &id) { return !listsItem(id); });
-    if (kept == m_filter && chosen == m_selection)
-        return *this;
-    return copyWith({.filter = kept,
-                     .selectedItemId = [id = chosen.selectedItemId] { return id; },
-                     .bulkSelectedIds = chosen.bulkSelectedIds});
+    recent[1] = std::move(recent[0]);
+    recent[0] = {filter, std::make_shared<const VaultSearch>(m_contents, filter, m_activeProfile, m_search.get())};
+    return recent[0].search;
+}
+
+void ServerVaultStateLoaded::prepareViews(const VaultFilter &filter) const
+{
+    m_search->prepareViews();
+    searchFor(filter)->filteredShells();
 }
 
 ServerVaultStateLoaded ServerVaultStateLoaded::withFullItem(const VaultItem &item) const
@@ -136,19 +105,24 @@ std::optional<ServerVaultStateLoaded> ServerVaultStateLoaded::withPreparedItems(
         return std::nullopt;
     ServerVaultStateLoaded next = copyWith({.fullItems = *map});
     m_search->handOver(prepared, *next.m_search);
+    if (const ListedSearch &shown = m_listed->recent[0]; shown.search)
+        shown.search->handOverList(*next.searchFor(shown.filter));
     return next;
 }
 
-ServerVaultStateLoaded::SearchJob ServerVaultStateLoaded::searchJob(const QString &query) const
+ServerVaultStateLoaded::SearchJob ServerVaultStateLoaded::searchJob(const VaultFilter &filter) const
 {
-    return copyWith({.searchQuery = query}).m_search->job(query);
+    return VaultSearch(m_contents, filter, m_activeProfile, m_search.get()).job(filter.searchQuery);
 }
 
-std::optional<ServerVaultStateLoaded> ServerVaultStateLoaded::withSearchResult(const SearchJob &job) const
+std::optional<ServerVaultStateLoaded> ServerVaultStateLoaded::withSearchResult(const VaultFilter &filter,
+                                                                               const SearchJob &job) const
 {
-    ServerVaultStateLoaded next = copyWith({.searchQuery = job.query()});
-    if (!next.m_search->takeResult(job))
+    auto search = std::make_shared<const VaultSearch>(m_contents, filter, m_activeProfile, m_search.get());
+    if (!search->takeResult(job))
         return std::nullopt;
+    ServerVaultStateLoaded next = *this;
+    next.m_listed = std::make_shared<Listed>(Listed{{ListedSearch{filter, std::move(search)}, m_listed->recent[0]}});
     return next;
 }
 
@@ -189,19 +163,10 @@ QList<VaultItem> ServerVaultStateLoaded::items() const
     return list;
 }
 
-std::optional<VaultItem> ServerVaultStateLoaded::selectedItem() const
+bool ServerVaultStateLoaded::listsItem(const QString &id) const
 {
-    if (!m_selection.selectedItemId)
-        return std::nullopt;
-    const auto it = m_contents->fullItems.constFind(*m_selection.selectedItemId);
-    if (it == m_contents->fullItems.cend())
-        return std::nullopt;
-    return *it;
-}
-
-bool ServerVaultStateLoaded::isDecryptingSelected() const
-{
-    return m_selection.selectedItemId && !m_contents->fullItems.contains(*m_selection.selectedItemId);
+    return std::any_of(m_contents->shells.cbegin(), m_contents->shells.cend(),
+                       [&id](const VaultItemShell &s) { return s.id == id; });
 }
 
 int ServerVaultStateLoaded::countByType(CipherType type) const

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -26,23 +27,19 @@
 #include <vector>
 
 // The server-mode vault as the screens see it. Immutable: every change makes a new object with
-// copyWith. Three parts make it: the contents (shared by every state until what the vault holds
-// changes), the page's filter and selection (small values), with the status of the sync and the
-// writes, and the search over the contents (VaultSearch), which works out the filtered list and
-// the other derived views once per state, when first read, and is shared by plain copies.
+// copyWith. Two parts make it: the contents (shared by every state until what the vault holds
+// changes), with the status of the sync and the writes, and the search over the contents
+// (VaultSearch), which works out the views that depend on the shells (counts, tags, the texts a
+// search compares) once per state, when first read, and is shared by plain copies. The page's
+// filter and selection are the page's (VaultBrowsing): the state lists what a filter lets
+// through (searchFor), and keeps the last list asked for with its copies.
 class ServerVaultStateLoaded
 {
 public:
     ServerVaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders, QList<VaultCollection> collections,
                            bool isOffline, int pendingWriteCount, ActiveVaultProfile activeProfile);
 
-    template<typename T>
-    using Producer = std::function<std::optional<T>()>;
-    // The producer that clears a nullable id (a selection, a folder or collection filter).
-    static std::optional<QString> noId() { return std::nullopt; }
-
-    // A field left out keeps its value. The nullable fields take a producer so that none can be
-    // set. isOffline cannot change.
+    // A field left out keeps its value. isOffline cannot change.
     struct Changes
     {
         std::optional<QList<VaultItemShell>> shells;
@@ -50,27 +47,19 @@ public:
         std::optional<double> decryptProgress;
         std::optional<QList<VaultFolder>> folders;
         std::optional<QList<VaultCollection>> collections;
-        // The whole filter; the single fields below, when given too, change it further.
-        std::optional<VaultFilter> filter;
-        std::optional<QString> searchQuery;
-        Producer<CipherType> typeFilter;
-        Producer<QString> selectedFolderId;
-        Producer<QString> selectedCollectionId;
-        std::optional<QSet<QString>> selectedTags;
-        Producer<QString> selectedItemId;
         std::optional<bool> isSaving;
         std::optional<int> pendingWriteCount;
         std::optional<QList<RefusedWrite>> refusedWrites;
-        std::optional<bool> showTrash;
-        std::optional<QStringList> bulkSelectedIds;
         std::function<ActiveVaultProfile()> activeProfile;
     };
     ServerVaultStateLoaded copyWith(const Changes &changes) const;
 
-    // The same contents browsed as the page left them in another state (a sync's new state takes
-    // the shown one's): the filter and the selection, less the folder, collection and items this
-    // state no longer holds. The state itself when nothing differs.
-    ServerVaultStateLoaded browsedAs(const VaultFilter &filter, const VaultSelection &selection) const;
+    // The search over these contents with this filter: the one asked for last when the filter is
+    // the same (shared by the plain copies of the state), else a new one, kept as the last.
+    std::shared_ptr<const VaultSearch> searchFor(const VaultFilter &filter) const;
+    // The filter of the last list asked for of this state or the states it was made from: a
+    // sync's new state lists it ahead.
+    const VaultFilter &listedFilter() const { return m_listed->recent[0].filter; }
 
     // The same state with one decrypted item added (or replaced under its id).
     ServerVaultStateLoaded withFullItem(const VaultItem &item) const;
@@ -98,15 +87,13 @@ public:
 
     // A search worked out away from the UI thread: searchJob (UI thread) freezes what the filter
     // reads, run goes on any thread and gives up once `cancelled` is set, and withSearchResult
-    // (UI thread) gives the state with the query and the list found, or none when the vault
-    // changed meanwhile, so that the list would not be that state's.
+    // (UI thread) gives the state with the list found as the last one asked for, or none when the
+    // vault changed meanwhile, so that the list would not be that state's.
     using SearchJob = VaultSearch::SearchJob;
-    SearchJob searchJob(const QString &query) const;
-    std::optional<ServerVaultStateLoaded> withSearchResult(const SearchJob &job) const;
+    SearchJob searchJob(const VaultFilter &filter) const;
+    std::optional<ServerVaultStateLoaded> withSearchResult(const VaultFilter &filter, const SearchJob &job) const;
 
     const VaultContents &contents() const { return *m_contents; }
-    const VaultFilter &filter() const { return m_filter; }
-    const VaultSelection &selection() const { return m_selection; }
     // Short for the contents' fields, which most readers want.
     const QList<VaultItemShell> &shells() const { return m_contents->shells; }
     const VaultItemMap &fullItems() const { return m_contents->fullItems; }
@@ -146,32 +133,39 @@ public:
 
     const QList<VaultItemShell> &activeShells() const { return m_search->activeShells(); }
     const QList<VaultItemShell> &trashedShells() const { return m_search->trashedShells(); }
-    const QList<VaultItemShell> &filteredShells() const { return m_search->filteredShells(); }
-    // Works out the views a screen reads first (the filtered list, the counts, the tags), so that
-    // a state made on a worker reaches the UI thread with them done.
-    void prepareViews() const { m_search->prepareViews(); }
+    // Works out the views a screen reads first (the list of this filter, the counts, the tags),
+    // so that a state made on a worker reaches the UI thread with them done.
+    void prepareViews(const VaultFilter &filter) const;
     // True when a shell of this id has this revision: an item decrypted for another one is not
     // this state's.
     bool listsRevision(const QString &id, const QDateTime &revisionDate) const
     {
         return m_search->listsRevision(id, revisionDate);
     }
-    // The folder groups of filteredShells when a search on a worker worked them out, else null.
-    std::shared_ptr<const FolderGroups> filteredFolderGroups() const { return m_search->filteredFolderGroups(); }
     const QStringList &allTags() const { return m_search->allTags(); }
 
     QList<VaultItem> items() const; // in the order they were added
     const QStringList &fullItemOrder() const { return m_search->fullItemOrder(); }
-    std::optional<VaultItem> selectedItem() const;
-    bool isDecryptingSelected() const;
+    // True when a shell of this id is listed, in whatever revision.
+    bool listsItem(const QString &id) const;
     int countByType(CipherType type) const;
     // Shared by every state with the same shell list.
     std::shared_ptr<const VaultShellCounts> shellCounts() const { return m_search->shellCounts(); }
 
 private:
+    // The last lists asked for (searchFor), newest first, shared by plain copies: while the list
+    // of the page's next query is published ahead of it, the page still asks for the one it shows.
+    struct ListedSearch
+    {
+        VaultFilter filter;
+        std::shared_ptr<const VaultSearch> search; // none until asked for
+    };
+    struct Listed
+    {
+        std::array<ListedSearch, 2> recent;
+    };
+
     std::shared_ptr<const VaultContents> m_contents;
-    VaultFilter m_filter;
-    VaultSelection m_selection;
     double m_decryptProgress = 0;
     bool m_isSaving = false;
     bool m_isOffline = false;
@@ -185,6 +179,7 @@ private:
     // Shared by plain copies (same fields); a copyWith that changes what it reads makes the
     // next one, which shares the caches of this one.
     std::shared_ptr<const VaultSearch> m_search;
+    std::shared_ptr<Listed> m_listed = std::make_shared<Listed>();
 };
 
 struct ServerVaultStateInitial

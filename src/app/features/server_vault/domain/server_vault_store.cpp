@@ -1,5 +1,6 @@
 #include "features/server_vault/domain/server_vault_store.h"
 
+#include "core/error_reporter.h"
 #include "core/errors.h"
 #include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/server_vault/domain/server_vault_state_statistics.h"
@@ -14,17 +15,45 @@ StateError notUnlocked()
 
 } // namespace
 
-ServerVaultStore::ServerVaultStore(ProviderContainer &container)
-    : m_container(&container), m_browsing([container = QPointer(&container)]() -> BrowsableVault * {
-          return container ? &container->read(serverVaultNotifierProvider.notifier) : nullptr;
-      })
+ServerVaultStore::ServerVaultStore(ProviderContainer &container) : m_container(&container)
 {
     m_subscription = container.listen(serverVaultNotifierProvider, [this](const ServerVaultState &state) {
         // The notifier returns to its initial state on a lock and on sign-out.
         if (std::holds_alternative<ServerVaultStateInitial>(state))
             Q_EMIT sessionEnded();
+        if (const ServerVaultStateLoaded *loaded = loadedState(state)) {
+            // Another profile shows other items: none stays shown.
+            if (loaded->activeProfile() != m_shownProfile) {
+                m_shownProfile = loaded->activeProfile();
+                m_browsing.selectItem(std::nullopt);
+            }
+            m_browsing.keepWithin(loaded->contents());
+        }
         Q_EMIT changed();
     });
+}
+
+VaultPageView ServerVaultStore::listing(const VaultFilter &filter) const
+{
+    return m_container ? m_container->read(serverVaultNotifierProvider.notifier).listing(filter) : VaultPageView();
+}
+
+// Does not touch this object after its wait: the container may end, and this with it.
+QCoro::Task<bool> ServerVaultStore::prepareListing(VaultFilter filter,
+                                                   std::shared_ptr<const std::atomic<bool>> cancelled)
+{
+    if (!m_container)
+        co_return false;
+    QCoro::Task<bool> preparing =
+        m_container->read(serverVaultNotifierProvider.notifier).prepareListing(std::move(filter), std::move(cancelled));
+    co_return co_await preparing;
+}
+
+void ServerVaultStore::showItem(std::optional<QString> id)
+{
+    if (m_container)
+        launchReported(m_container->read(serverVaultNotifierProvider.notifier).showItem(std::move(id)),
+                       QStringLiteral("item selection"));
 }
 
 bool ServerVaultStore::isLoaded() const

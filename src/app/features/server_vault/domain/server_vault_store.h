@@ -49,7 +49,13 @@ public:
     QCoro::Task<> refresh() override;
     std::optional<VaultStatisticsJob> watchStatistics(Ref &ref) const override;
 
-    VaultBrowsing &browsing() override { return m_browsing; }
+    VaultBrowsing::Features browsingFeatures() const override
+    {
+        return {.trash = true, .collections = true, .tags = true, .bulkSelection = true};
+    }
+    VaultPageView listing(const VaultFilter &filter) const override;
+    QCoro::Task<bool> prepareListing(VaultFilter filter, std::shared_ptr<const std::atomic<bool>> cancelled) override;
+    void showItem(std::optional<QString> id) override;
     ServerVaultActions *serverActions() override;
 
     QCoro::Task<> sync() override;
@@ -80,8 +86,8 @@ private:
     QCoro::Task<> sendSelectedToFate(ItemFate fate);
 
     QPointer<ProviderContainer> m_container;
-    VaultBrowsing m_browsing;
     ProviderSubscription m_subscription;
+    ActiveVaultProfile m_shownProfile; // of the state the page saw last
 };
 
 // The server vault's store: the vault notifier and its offline store.

@@ -22,14 +22,17 @@ QCoro::Task<> ServerVaultStore::bulkPermanentDelete()
 QCoro::Task<> ServerVaultStore::sendSelectedToFate(ItemFate fate)
 {
     ServerVaultWriteScope write(notifier(), m_container);
-    const ServerVaultStateLoaded *state = write.loaded();
-    if (!state || state->selection().bulkSelectedIds.isEmpty())
+    const QPointer<ServerVaultStore> self(this);
+    const QStringList ids = m_browsing.selection().bulkSelectedIds;
+    if (!write.loaded() || ids.isEmpty())
         co_return;
-    const QStringList ids = state->selection().bulkSelectedIds;
     ServerVaultWriting &writing = write.writing();
     QCoro::Task<void> sent = fate == ItemFate::Trashed ? writing.bulkSoftDelete(ids) : writing.bulkPermanentDelete(ids);
     co_await sent;
-    write.publish(itemFateChange(ids, fate, true));
+    if (write.publish(itemFateChange(ids, fate)) && self) {
+        self->m_browsing.selectItem(std::nullopt);
+        self->m_browsing.clearBulkSelection();
+    }
 }
 
 QCoro::Task<> ServerVaultStore::renameFolder(QString id, QString name)
@@ -58,10 +61,8 @@ QCoro::Task<> ServerVaultStore::deleteFolder(QString id)
     write.publish([&](const ServerVaultStateLoaded &now) {
         QList<VaultFolder> folders = now.folders();
         folders.removeIf([&](const VaultFolder &f) { return f.id == id; });
-        ServerVaultStateLoaded::Changes changes{.folders = folders};
-        if (now.filter().selectedFolderId == id)
-            changes.selectedFolderId = &ServerVaultStateLoaded::noId;
-        return now.copyWith(changes);
+        // The page drops the folder from its filter when it is gone (VaultBrowsing::keepWithin).
+        return now.copyWith({.folders = folders});
     });
 }
 
@@ -75,10 +76,7 @@ QCoro::Task<> ServerVaultStore::deleteCollection(QString organizationId, QString
     write.publish([&](const ServerVaultStateLoaded &now) {
         QList<VaultCollection> collections = now.collections();
         collections.removeIf([&](const VaultCollection &c) { return c.id == collectionId; });
-        ServerVaultStateLoaded::Changes changes{.collections = collections};
-        if (now.filter().selectedCollectionId == collectionId)
-            changes.selectedCollectionId = &ServerVaultStateLoaded::noId;
-        return now.copyWith(changes);
+        return now.copyWith({.collections = collections});
     });
 }
 

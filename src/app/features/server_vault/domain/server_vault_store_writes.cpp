@@ -5,7 +5,9 @@
 #include "features/server_vault/domain/server_vault_write_scope.h"
 
 // The writes touch nothing of the store after their waits: the container may end meanwhile, and
-// the store with it. What they publish goes to the notifier of the session they began in.
+// the store with it. What they publish goes to the notifier of the session they began in, and
+// what they choose on the page (the item saved shown, none after a deletion) to the page of
+// that session alone.
 
 namespace {
 
@@ -21,11 +23,7 @@ ServerVaultStateLoaded withSavedItem(const ServerVaultStateLoaded &state, const 
             if (s.id == item.id)
                 s = shell;
     }
-    const QString id = item.id;
-    return state.withFullItem(item).copyWith({.shells = shells,
-                                              .selectedItemId = [id] { return std::optional(id); },
-                                              .isSaving = false,
-                                              .pendingWriteCount = pending});
+    return state.withFullItem(item).copyWith({.shells = shells, .isSaving = false, .pendingWriteCount = pending});
 }
 
 } // namespace
@@ -45,6 +43,7 @@ QCoro::Task<> ServerVaultStore::save(VaultItem item)
 QCoro::Task<VaultItem> ServerVaultStore::saveItem(VaultItem item, bool create)
 {
     ServerVaultWriteScope write(notifier(), m_container);
+    const QPointer<ServerVaultStore> self(this);
     // Failing keeps the editor open with its message instead of pretending the item was saved.
     if (!write.loaded())
         throw CodedException(QStringLiteral("vault_not_loaded"));
@@ -70,7 +69,9 @@ QCoro::Task<VaultItem> ServerVaultStore::saveItem(VaultItem item, bool create)
         write.publish([](const ServerVaultStateLoaded &now) { return now.copyWith({.isSaving = false}); });
         std::rethrow_exception(failure);
     }
-    write.publish([&](const ServerVaultStateLoaded &now) { return withSavedItem(now, *saved, pending, create); });
+    if (write.publish([&](const ServerVaultStateLoaded &now) { return withSavedItem(now, *saved, pending, create); })
+        && self)
+        self->m_browsing.selectItem(saved->id);
     co_return *saved;
 }
 
@@ -124,12 +125,14 @@ QCoro::Task<> ServerVaultStore::deleteForever(QString id)
 QCoro::Task<> ServerVaultStore::sendToFate(QString id, ItemFate fate)
 {
     ServerVaultWriteScope write(notifier(), m_container);
+    const QPointer<ServerVaultStore> self(this);
     ServerVaultWriting &writing = write.writing();
     QCoro::Task<void> sent = fate == ItemFate::Trashed    ? writing.softDeleteItem(id)
                              : fate == ItemFate::Restored ? writing.restoreItem(id)
                                                           : writing.permanentDeleteItem(id);
     co_await sent;
-    write.publish(itemFateChange({id}, fate, false));
+    if (write.publish(itemFateChange({id}, fate)) && self)
+        self->m_browsing.selectItem(std::nullopt);
 }
 
 QCoro::Task<VaultFolder> ServerVaultStore::createFolder(QString name)

@@ -19,11 +19,8 @@ public:
     // The loaded state now; none while the vault is not loaded.
     const ServerVaultStateLoaded *loaded() const { return m_notifier ? loadedState(m_notifier->state()) : nullptr; }
     ServerVaultWriting &writing() { return session().serverWriting(); }
-    void publish(const ServerVaultChange &change)
-    {
-        if (m_notifier)
-            session().publishWrite(m_session, change);
-    }
+    // True when the change was published: the session it began in goes on.
+    bool publish(const ServerVaultChange &change) { return m_notifier && session().publishWrite(m_session, change); }
     // The changes the offline store still has to deliver; none once the container has ended.
     QCoro::Task<int> pendingWrites()
     {

@@ -140,6 +140,12 @@ void VaultSearch::handOver(const PreparedItems &p, const VaultSearch &next) cons
     }
 }
 
+void VaultSearch::handOverList(const VaultSearch &next) const
+{
+    if (m_filter.searchQuery.isEmpty() && m_derived->filtered)
+        next.m_derived->filtered = m_derived->filtered;
+}
+
 const QList<VaultItemShell> &VaultSearch::activeShells() const
 {
     return shellTexts().active;

@@ -79,6 +79,9 @@ public:
     std::optional<VaultItemMap> preparedMap(const PreparedItems &prepared) const;
     // Hands what the prepared items carry to `next`, the search over the contents they make.
     void handOver(const PreparedItems &prepared, const VaultSearch &next) const;
+    // Hands the list to `next`, the search with the same filter over the same shells with more
+    // items decrypted: without a query, decrypted items change nothing the list filters on.
+    void handOverList(const VaultSearch &next) const;
     // True when the decrypted items' search texts are made for these contents: a search then
     // only compares.
     bool itemTextsReady() const;

@@ -1,28 +1,50 @@
 #pragma once
 
 #include "features/vault/domain/attachment_item.h"
-#include "features/vault/domain/browsable_vault.h"
 #include "features/vault/domain/cipher_type.h"
+#include "features/vault/domain/vault_contents.h"
+#include "features/vault/domain/vault_filter.h"
 #include "features/vault/domain/vault_page_view.h"
+#include "features/vault/domain/vault_selection.h"
 
 #include <QCoroTask>
 #include <QSet>
 #include <QString>
 
-#include <functional>
+#include <atomic>
+#include <memory>
 #include <optional>
 
-// The page's filter, selection and search over the vault in use, and the view they give: each
-// call of the page becomes the vault's next filter or selection. What the vault has not (a
-// trash, collections, tags or several selected items) is ignored.
+class VaultStore;
+
+// The page's state over the vault in use: its filter (search, type, folder, collection, tags,
+// trash), its selection (the item shown, the items ticked together) and the view they give of
+// the store's contents. Held above the store, for both modes: the store lists what a filter lets
+// through; which item is shown and which are ticked is the page's alone. What the vault has not
+// (a trash, collections, tags or several selected items) is ignored.
 class VaultBrowsing final
 {
 public:
-    // `vault` gives the vault in use, or null once it is gone.
-    explicit VaultBrowsing(std::function<BrowsableVault *()> vault) : m_vault(std::move(vault)) {}
+    // Which of the filters and selections a vault has beyond search, type and folder.
+    struct Features
+    {
+        bool trash = false;
+        bool collections = false;
+        bool tags = false;
+        bool bulkSelection = false;
+    };
+
+    // `store` owns this object.
+    explicit VaultBrowsing(VaultStore &store) : m_store(store) {}
+    ~VaultBrowsing();
 
     VaultPageView view() const;
+    const VaultFilter &filter() const { return m_filter; }
+    const VaultSelection &selection() const { return m_selection; }
 
+    // A typed query: the list follows it, with no item selected, once the store listed it (a
+    // large vault on a worker, a vault read in pages after reading the rest). A later query
+    // replaces one still searched for.
     void setSearchQuery(const QString &query);
     void setTypeFilter(std::optional<CipherType> type);
     // The empty id stands for the items without a folder.
@@ -30,22 +52,34 @@ public:
     void setCollectionFilter(std::optional<QString> id);
     void setTagFilter(QSet<QString> tags);
     void setShowTrash(bool show);
-    // No item selected with none; nothing happens unless the vault is loaded.
+    // No item selected with none; nothing happens unless the vault is loaded. The store keeps
+    // the item shown decrypted.
     void selectItem(std::optional<QString> id);
     void toggleBulkSelection(const QString &id);
     void clearBulkSelection();
     void selectAllVisible();
 
-private:
-    // The vault when it is there and loaded, with the filter and selection it shows.
-    struct Loaded
-    {
-        BrowsableVault &vault;
-        VaultPageView view;
-    };
-    std::optional<Loaded> loaded() const;
+    // For the store. What the page chose that the contents no longer hold (a folder, a
+    // collection, an item shown or ticked) is dropped: after a sync, a deletion, a write.
+    void keepWithin(const VaultContents &contents);
+    // A lock or sign-out: the next session starts with nothing chosen.
+    void reset();
 
-    std::function<BrowsableVault *()> m_vault;
+private:
+    bool isLoaded() const;
+    // The page's choice of the sidebar: the list shows what it lets through, with no item shown.
+    void applyFilter(const VaultFilter &filter);
+    void setSelection(VaultSelection selection);
+    void cancelSearch();
+    QCoro::Task<> searchThenList(VaultFilter filter, std::shared_ptr<std::atomic<bool>> cancelled);
+    void changed();
+
+    VaultStore &m_store;
+    VaultFilter m_filter;
+    VaultSelection m_selection;
+    std::shared_ptr<std::atomic<bool>> m_searchCancelled; // of the search still listed
+    // What keepWithin looked at last: unchanged lists need no second look.
+    VaultContents m_keptWithin;
 };
 
 // What only a vault kept by a server offers: its sync and sign-out, the items selected together,

@@ -1,5 +1,16 @@
 #include "features/vault/domain/vault_store.h"
 
+VaultStore::VaultStore()
+{
+    // The next session starts with nothing chosen on the page.
+    connect(this, &VaultStore::sessionEnded, this, [this] { m_browsing.reset(); });
+}
+
+QCoro::Task<bool> VaultStore::prepareListing(VaultFilter, std::shared_ptr<const std::atomic<bool>>)
+{
+    co_return true;
+}
+
 QCoro::Task<QList<VaultItem>> VaultStore::allItems()
 {
     QCoro::Task<DecryptedItems> all = decryptAll();

@@ -30,6 +30,8 @@ class VaultStore : public QObject, public std::enable_shared_from_this<VaultStor
 {
     Q_OBJECT
 public:
+    VaultStore();
+
     // Items decrypted so far and how many remain to be decrypted, counted over the vault's list.
     using Progress = std::function<void(int done, int total)>;
 
@@ -110,8 +112,20 @@ public:
     // the vault's state, so that the provider building it is built again when the vault changes.
     virtual std::optional<VaultStatisticsJob> watchStatistics(Ref &ref) const = 0;
 
-    // The page's filter, selection and search over this vault.
-    virtual VaultBrowsing &browsing() = 0;
+    // The page's filter and selection over this vault.
+    virtual VaultBrowsing &browsing() { return m_browsing; }
+    // Which of the filters and selections the vault has beyond search, type and folder.
+    virtual VaultBrowsing::Features browsingFeatures() const = 0;
+    // What the page shows of the vault with this filter, all but the selection, which is the
+    // page's: the list the filter lets through, sorted, with the vault's contents and status.
+    virtual VaultPageView listing(const VaultFilter &filter) const = 0;
+    // Works out the list of this filter ahead, on a worker where the vault is large, so that
+    // listing() then only reads it: true once done (or when nothing needed doing), false when
+    // `cancelled` was set or the vault was locked meanwhile.
+    virtual QCoro::Task<bool> prepareListing(VaultFilter filter, std::shared_ptr<const std::atomic<bool>> cancelled);
+    // The item the page shows, or none: the store keeps it decrypted (a server vault decrypts it
+    // now when it was not yet, and its new revision before a sync shows it).
+    virtual void showItem(std::optional<QString> /*id*/) {}
     // What only a vault kept by a server offers; null for the others.
     virtual ServerVaultActions *serverActions() { return nullptr; }
     // Reading the vault in pages; null for a vault read whole.
@@ -123,6 +137,9 @@ Q_SIGNALS:
     // The vault was locked or signed out: whatever was read or decrypted from it, and anything
     // worked out from that, is to be dropped.
     void sessionEnded();
+
+protected:
+    VaultBrowsing m_browsing{*this};
 };
 
 // The store of the vault in use; the application picks it by the vault mode. Code that waits

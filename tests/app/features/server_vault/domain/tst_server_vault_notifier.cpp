@@ -53,10 +53,8 @@ class TestServerVaultNotifier : public QObject
     std::unique_ptr<ProviderContainer> container;
 
     ServerVaultNotifier &notifier() { return container->read(serverVaultNotifierProvider.notifier); }
-    VaultBrowsing browsing()
-    {
-        return VaultBrowsing([this]() -> BrowsableVault * { return &notifier(); });
-    }
+    VaultBrowsing &browsing() { return container->read(vaultStoreProvider).browsing(); }
+    VaultPageView view() { return browsing().view(); }
     const ServerVaultStateLoaded *state() { return std::get_if<ServerVaultStateLoaded>(&notifier().state()); }
 
     // Loads a vault of items A and B without going through the cache service.
@@ -101,15 +99,15 @@ private Q_SLOTS:
     void selectingAnotherItemDropsTheFirstResult()
     {
         load();
-        auto first = notifier().selectItem(QString("A"));
-        auto second = notifier().selectItem(QString("B"));
+        auto first = notifier().showItem(QString("A"));
+        auto second = notifier().showItem(QString("B"));
         repo->release["A"] = true;
         awaitTask(std::move(first));
         QVERIFY(!state()->fullItems().contains("A"));
         repo->release["B"] = true;
         awaitTask(std::move(second));
         QVERIFY(state()->fullItems().contains("B"));
-        QCOMPARE(state()->selectedItem()->id, QString("B"));
+        QCOMPARE(state()->fullItems().value("B").id, QString("B"));
     }
 
     void statisticsFollowTheVaultState()
@@ -138,7 +136,7 @@ private Q_SLOTS:
     void lockDuringDecryptionPublishesNothing()
     {
         load();
-        auto selecting = notifier().selectItem(QString("A"));
+        auto selecting = notifier().showItem(QString("A"));
         notifier().reset();
         repo->release["A"] = true;
         awaitTask(std::move(selecting));
@@ -209,8 +207,8 @@ private Q_SLOTS:
         QCOMPARE(state()->shells().size(), ServerVaultNotifier::kSearchOnWorkerFrom);
         QCOMPARE(state()->shells().constFirst().id, first);
         // The views came ready from the worker, in name order.
-        QCOMPARE(state()->filteredShells().size(), ServerVaultNotifier::kSearchOnWorkerFrom);
-        QCOMPARE(state()->filteredShells().constFirst().id, first);
+        QCOMPARE(state()->searchFor({})->filteredShells().size(), ServerVaultNotifier::kSearchOnWorkerFrom);
+        QCOMPARE(state()->searchFor({})->filteredShells().constFirst().id, first);
     }
 
     // Syncs asked for while one runs join it and hear of its end; a lock meanwhile publishes
@@ -261,7 +259,7 @@ private Q_SLOTS:
         QFETCH(std::exception_ptr, failure);
         QFETCH(QString, code);
         load();
-        notifier().setSearchQuery(QStringLiteral("A"));
+        browsing().setSearchQuery(QStringLiteral("A"));
         repo->syncFailure = failure;
         repo->holdSync = true;
         auto running = notifier().sync();
@@ -272,7 +270,7 @@ private Q_SLOTS:
 
         QVERIFY(state());
         QCOMPARE(state()->shells().size(), 2);
-        QCOMPARE(state()->filter().searchQuery, QStringLiteral("A"));
+        QCOMPARE(view().filter.searchQuery, QStringLiteral("A"));
         QVERIFY(state()->syncFailure());
         if (!code.isEmpty()) {
             try {
@@ -282,7 +280,7 @@ private Q_SLOTS:
             }
         }
         // The vault stays usable: a later change of the state keeps the failure shown.
-        notifier().setSearchQuery(QString());
+        browsing().setSearchQuery(QString());
         QVERIFY(state()->syncFailure());
 
         notifier().reset();
@@ -311,22 +309,22 @@ private Q_SLOTS:
         browsing().toggleBulkSelection("A");
         awaitTask(container->read(vaultStoreProvider).serverActions()->bulkSoftDelete());
         QCOMPARE(repo->bulkSoftDeleted, QStringList{"B"});
-        QVERIFY(state()->selection().bulkSelectedIds.isEmpty());
+        QVERIFY(view().selection.bulkSelectedIds.isEmpty());
         QCOMPARE(state()->trashedShells().size(), 1);
     }
 
     void showTrashClearsFiltersButNotBulkSelection()
     {
         load();
-        notifier().setSearchQuery("x");
+        browsing().setSearchQuery("x");
         browsing().setFolderFilter(QString("f"));
         browsing().setTagFilter({"t"});
         browsing().toggleBulkSelection("A");
         browsing().setShowTrash(true);
-        QVERIFY(state()->filter().searchQuery.isEmpty());
-        QVERIFY(!state()->filter().selectedFolderId);
-        QVERIFY(state()->filter().selectedTags.isEmpty());
-        QCOMPARE(state()->selection().bulkSelectedIds, QStringList{"A"});
+        QVERIFY(view().filter.searchQuery.isEmpty());
+        QVERIFY(!view().filter.selectedFolderId);
+        QVERIFY(view().filter.selectedTags.isEmpty());
+        QCOMPARE(view().selection.bulkSelectedIds, QStringList{"A"});
     }
 };
 

@@ -156,6 +156,8 @@ class TestServerVaultNotifierWrites : public QObject
     ServerVaultNotifier &notifier() { return container->read(serverVaultNotifierProvider.notifier); }
     // Every write is the store's.
     VaultStore &store() { return container->read(vaultStoreProvider); }
+    VaultBrowsing &browsing() { return store().browsing(); }
+    VaultPageView view() { return browsing().view(); }
     ServerVaultActions &server() { return *store().serverActions(); }
     const ServerVaultStateLoaded &state()
     {
@@ -338,12 +340,12 @@ private Q_SLOTS:
         QVERIFY(state().itemTextsReady());
         workers->runAll(); // what the texts replaced is let go there
 
-        notifier().setSearchQuery(QStringLiteral("mail-17@"));
+        browsing().setSearchQuery(QStringLiteral("mail-17@"));
         QTRY_COMPARE(workers->heldCount(), 1);
         workers->runHeld();
-        QTRY_COMPARE(state().filter().searchQuery, QStringLiteral("mail-17@"));
-        QCOMPARE(state().filteredShells().size(), 1);
-        QCOMPARE(state().filteredShells().constFirst().id, QStringLiteral("I17"));
+        QTRY_COMPARE(view().filter.searchQuery, QStringLiteral("mail-17@"));
+        QCOMPARE(view().filteredShells.size(), 1);
+        QCOMPARE(view().filteredShells.constFirst().id, QStringLiteral("I17"));
     }
 
     // A lock while the background decryption runs: nothing it still hands over is published.
@@ -391,7 +393,7 @@ private Q_SLOTS:
 
         const QString id = op == "createItem" ? "N" : "A";
         QVERIFY(!state().isSaving());
-        QCOMPARE(state().selection().selectedItemId, std::optional<QString>(id));
+        QCOMPARE(view().selection.selectedItemId, std::optional<QString>(id));
         QVERIFY(state().fullItems().contains(id));
         const auto &shells = state().shells();
         QCOMPARE(shells.size(), op == "createItem" ? 3 : 2);
@@ -415,7 +417,7 @@ private Q_SLOTS:
         QVERIFY(!state().isSaving());
         QCOMPARE(state().shells().size(), 2);
         QCOMPARE(state().shells().first().name, QStringLiteral("A"));
-        QVERIFY(!state().selection().selectedItemId);
+        QVERIFY(!view().selection.selectedItemId);
     }
 
     void favouriteFlipsAndRevertsWhenTheSaveFails()
@@ -453,7 +455,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, op);
         load();
-        notifier().selectTogether({"A"});
+        browsing().toggleBulkSelection("A");
         repo->hold = true;
         if (op == "toggleFavorite")
             repo->failing = {"saveItem"};
@@ -463,13 +465,14 @@ private Q_SLOTS:
         repo->result.shells = {itemShell("A", "F"), itemShell("B"), itemShell("C")};
         awaitTask(notifier().sync());
         awaitTask(notifier().ensureFullyDecrypted(a));
-        notifier().setSearchQuery("c");
-        awaitTask(notifier().selectItem(selectB));
-        notifier().selectTogether({});
+        browsing().setSearchQuery("c");
+        browsing().selectItem(selectB);
+        awaitTask(notifier().ensureFullyDecrypted(b));
+        browsing().clearBulkSelection();
         repo->hold = false;
         awaitTask(std::move(running));
 
-        QCOMPARE(state().filter().searchQuery, QStringLiteral("c"));
+        QCOMPARE(view().filter.searchQuery, QStringLiteral("c"));
         QHash<QString, VaultItemShell> shells;
         for (const VaultItemShell &s : state().shells())
             shells.insert(s.id, s);
@@ -493,7 +496,7 @@ private Q_SLOTS:
         else if (op == "deleteCollection")
             QVERIFY(state().collections().isEmpty());
         if (op.startsWith("bulk"))
-            QVERIFY(state().selection().bulkSelectedIds.isEmpty());
+            QVERIFY(view().selection.bulkSelectedIds.isEmpty());
         // Create and save select their item, the trash and delete routes clear the selection,
         // the rest keep the one made meanwhile.
         std::optional<QString> selected = QStringLiteral("B");
@@ -503,7 +506,7 @@ private Q_SLOTS:
             selected = QStringLiteral("A");
         else if (op.contains("Delete") || op == "restoreItem")
             selected = std::nullopt;
-        QCOMPARE(state().selection().selectedItemId, selected);
+        QCOMPARE(view().selection.selectedItemId, selected);
     }
 
     void lockDuringAWritePublishesNothing_data() { changesDuringAWriteAreKept_data(); }
@@ -511,7 +514,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, op);
         load();
-        notifier().selectTogether({"A"});
+        browsing().toggleBulkSelection("A");
         repo->hold = true;
         repo->failing = {"saveItem"}; // the favourite's revert must not publish either
         auto running = run(op);
@@ -558,7 +561,7 @@ private Q_SLOTS:
         QCOMPARE(state().fullItems().value("A"), listed.fullItems().value("A"));
         QCOMPARE(state().fullItems().size(), listed.fullItems().size());
         QCOMPARE(state().folders(), listed.folders());
-        QCOMPARE(state().selection().selectedItemId, std::optional<QString>());
+        QCOMPARE(view().selection.selectedItemId, std::optional<QString>());
         QVERIFY(!state().isSaving());
     }
 
@@ -610,14 +613,14 @@ private Q_SLOTS:
         QFETCH(QString, op);
         QFETCH(bool, fails);
         load();
-        notifier().setSearchQuery("x");
+        browsing().setSearchQuery("x");
         if (fails)
             repo->failing = {op};
         QCOMPARE(failureOf(run(op)), fails ? "HTTP 500: " + op : QStringLiteral("(no failure)"));
         const QStringList expected = fails ? QStringList{op + " A"} : QStringList{op + " A", "sync"};
         QCOMPARE(repo->calls, expected);
         // The sync that follows keeps what the person was searching for.
-        QCOMPARE(state().filter().searchQuery, QStringLiteral("x"));
+        QCOMPARE(view().filter.searchQuery, QStringLiteral("x"));
     }
 
     void downloadGivesTheRepositorysResult()

@@ -1,4 +1,5 @@
 #include "features/server_vault/domain/server_vault_state.h"
+#include "features/vault/domain/vault_page_view.h"
 #include "test_main/olvarin_test.h"
 
 #include <QtTest>
@@ -17,6 +18,12 @@ VaultItemShell shellNamed(const QString &id, const QString &name, std::optional<
     s.type = type;
     s.revisionDate = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     return s;
+}
+
+// What the page lists of `state` with this filter.
+QList<VaultItemShell> listed(const ServerVaultStateLoaded &state, const VaultFilter &filter = {})
+{
+    return state.searchFor(filter)->filteredShells();
 }
 
 QStringList ids(const QList<VaultItemShell> &shells)
@@ -91,13 +98,9 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, folder);
         QFETCH(bool, trash);
         QFETCH(QStringList, expected);
-        const ServerVaultStateLoaded state = fixture().copyWith({
-            .searchQuery = search,
-            .typeFilter = [type] { return type; },
-            .selectedFolderId = [folder] { return folder; },
-            .showTrash = trash,
-        });
-        QCOMPARE(ids(state.filteredShells()), expected);
+        const VaultFilter filter{
+            .searchQuery = search, .typeFilter = type, .selectedFolderId = folder, .showTrash = trash};
+        QCOMPARE(ids(listed(fixture(), filter)), expected);
     }
 
     // Names and addresses whose lower case is longer than they are ("İ" lowers to two
@@ -116,8 +119,8 @@ private Q_SLOTS:
         QFETCH(QString, search);
         QFETCH(bool, trash);
         QFETCH(QStringList, expected);
-        VaultItemShell listed = shellNamed("1", QStringLiteral("İSTANBUL"));
-        listed.firstUri = QStringLiteral("https://İST.example");
+        VaultItemShell plain = shellNamed("1", QStringLiteral("İSTANBUL"));
+        plain.firstUri = QStringLiteral("https://İST.example");
         // Decrypted: its name is compared apart from the item's other texts.
         const VaultItemShell decrypted = shellNamed("2", QStringLiteral("İİSTANBUL"));
         VaultItemShell trashed = shellNamed("3", QStringLiteral("İSTANBUL"));
@@ -126,11 +129,9 @@ private Q_SLOTS:
         decryptedItem.id = "2";
         decryptedItem.name = decrypted.name;
         decryptedItem.revisionDate = decrypted.revisionDate;
-        const ServerVaultStateLoaded state = ServerVaultStateLoaded({listed, decrypted, trashed}, {}, {}, false, 0,
-                                                                    nullptr)
-                                                 .withFullItem(decryptedItem)
-                                                 .copyWith({.searchQuery = search, .showTrash = trash});
-        QStringList found = ids(state.filteredShells());
+        const ServerVaultStateLoaded state =
+            ServerVaultStateLoaded({plain, decrypted, trashed}, {}, {}, false, 0, nullptr).withFullItem(decryptedItem);
+        QStringList found = ids(listed(state, VaultFilter{.searchQuery = search, .showTrash = trash}));
         found.sort();
         QCOMPARE(found, expected);
     }
@@ -144,18 +145,44 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, folder);
         QFETCH(bool, trash);
         QFETCH(QStringList, expected);
-        const ServerVaultStateLoaded before = fixture().copyWith({
-            .typeFilter = [type] { return type; },
-            .selectedFolderId = [folder] { return folder; },
-            .showTrash = trash,
-        });
-        before.filteredShells();
-        ServerVaultStateLoaded::SearchJob job = before.searchJob(search);
+        const ServerVaultStateLoaded before = fixture();
+        const VaultFilter filter{
+            .searchQuery = search, .typeFilter = type, .selectedFolderId = folder, .showTrash = trash};
+        listed(before, VaultFilter{.typeFilter = type, .selectedFolderId = folder, .showTrash = trash});
+        ServerVaultStateLoaded::SearchJob job = before.searchJob(filter);
         job.run(std::atomic<bool>(false));
-        const std::optional<ServerVaultStateLoaded> after = before.withSearchResult(job);
+        const std::optional<ServerVaultStateLoaded> after = before.withSearchResult(filter, job);
         QVERIFY(after);
-        QCOMPARE(after->filter().searchQuery, search);
-        QCOMPARE(ids(after->filteredShells()), expected);
+        QCOMPARE(after->listedFilter(), filter);
+        QCOMPARE(ids(listed(*after, filter)), expected);
+    }
+
+    // The list of the page's next query is published with the state before the page shows it:
+    // the page asking meanwhile for the list it shows must not push it out, or the search found
+    // on a worker would be made again on the UI thread.
+    void listPublishedAheadOfThePageStays_data()
+    {
+        QTest::addColumn<bool>("shownBefore"); // the page listed its filter on the state before
+        QTest::newRow("shown list known") << true;
+        QTest::newRow("shown list made after") << false;
+    }
+    void listPublishedAheadOfThePageStays()
+    {
+        QFETCH(bool, shownBefore);
+        const ServerVaultStateLoaded before = fixture();
+        const VaultFilter shown{.typeFilter = CipherType::Login};
+        const VaultFilter next{.searchQuery = QStringLiteral("git"), .typeFilter = CipherType::Login};
+        if (shownBefore)
+            listed(before, shown);
+        ServerVaultStateLoaded::SearchJob job = before.searchJob(next);
+        job.run(std::atomic<bool>(false));
+        const std::optional<ServerVaultStateLoaded> after = before.withSearchResult(next, job);
+        QVERIFY(after);
+        const std::shared_ptr<const VaultSearch> found = after->searchFor(next);
+        QCOMPARE(ids(listed(*after, shown)), (QStringList{"1", "5", "4"}));
+        QCOMPARE(after->searchFor(next), found);
+        QCOMPARE(after->listedFilter(), next);
+        QCOMPARE(ids(found->filteredShells()), QStringList{"1"});
     }
 
     // The list a search found belongs to the state it started from: a state that changed
@@ -174,7 +201,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, change);
         const ServerVaultStateLoaded before = fixture();
-        ServerVaultStateLoaded::SearchJob job = before.searchJob(QStringLiteral("work"));
+        const VaultFilter filter{.searchQuery = QStringLiteral("work")};
+        ServerVaultStateLoaded::SearchJob job = before.searchJob(change == "trash" ? VaultFilter() : filter);
         job.run(std::atomic<bool>(change == "cancelled"));
         ServerVaultStateLoaded now = before;
         if (change == "shells")
@@ -186,22 +214,23 @@ private Q_SLOTS:
             now = before.withFullItem(item);
         if (change == "folders")
             now = before.copyWith({.folders = QList<VaultFolder>{{"f1", "Home"}}});
-        if (change == "trash")
-            now = before.copyWith({.showTrash = true});
+        // A search made for another filter.
+        const VaultFilter taken = change == "trash"
+                                      ? VaultFilter{.searchQuery = QStringLiteral("work"), .showTrash = true}
+                                      : filter;
         if (change == "profile") {
             auto profile = std::make_shared<VaultProfile>();
             now = before.copyWith({.activeProfile = [profile] { return ActiveVaultProfile(profile); }});
         }
-        QVERIFY(!now.withSearchResult(job));
+        QVERIFY(!now.withSearchResult(taken, job));
     }
 
     void clearingSearchAppliesFiltersAgain()
     {
-        const ServerVaultStateLoaded searched = fixture().copyWith(
-            {.searchQuery = QString("bank"), .typeFilter = [] { return std::optional(CipherType::Login); }});
-        QCOMPARE(ids(searched.filteredShells()), QStringList{"2"});
-        const ServerVaultStateLoaded cleared = searched.copyWith({.searchQuery = QString()});
-        QCOMPARE(ids(cleared.filteredShells()), (QStringList{"1", "5", "4"}));
+        const VaultFilter searched{.searchQuery = QString("bank"), .typeFilter = CipherType::Login};
+        QCOMPARE(ids(listed(fixture(), searched)), QStringList{"2"});
+        const VaultFilter cleared{.typeFilter = CipherType::Login};
+        QCOMPARE(ids(listed(fixture(), cleared)), (QStringList{"1", "5", "4"}));
     }
 
     void decryptedLoginFoundByAnyField()
@@ -212,11 +241,10 @@ private Q_SLOTS:
         item.notes = "Recovery CODES inside";
         item.login = LoginDetails{.username = QString("alice"),
                                   .uris = {"https://first.example", "https://second.example"}};
-        const ServerVaultStateLoaded before = fixture().copyWith({.searchQuery = QString("alice")});
-        QVERIFY(before.filteredShells().isEmpty());
+        QVERIFY(listed(fixture(), VaultFilter{.searchQuery = QString("alice")}).isEmpty());
         const ServerVaultStateLoaded after = fixture().withFullItem(item);
         for (const char *query : {"alice", "second.example", "codes"})
-            QCOMPARE(ids(after.copyWith({.searchQuery = QString(query)}).filteredShells()), QStringList{"4"});
+            QCOMPARE(ids(listed(after, VaultFilter{.searchQuery = QString(query)})), QStringList{"4"});
     }
 
     // States made from one another share what they have computed; every one of them must
@@ -227,43 +255,46 @@ private Q_SLOTS:
         item.id = "4";
         item.name = "Sub item";
         item.login = LoginDetails{.username = QString("alice")};
-        const ServerVaultStateLoaded base = fixture().withFullItem(item).copyWith({.searchQuery = QString("alice")});
-        QCOMPARE(ids(base.filteredShells()), QStringList{"4"});
+        const auto query = [](const QString &text) { return VaultFilter{.searchQuery = text}; };
+        const ServerVaultStateLoaded base = fixture().withFullItem(item);
+        QCOMPARE(ids(listed(base, query("alice"))), QStringList{"4"});
 
         // The same item saved again under its id with another username.
         item.login->username = QString("carol");
         const ServerVaultStateLoaded saved = base.withFullItem(item);
-        QCOMPARE(ids(saved.filteredShells()), QStringList());
-        QCOMPARE(ids(saved.copyWith({.searchQuery = QString("CAROL")}).filteredShells()), QStringList{"4"});
+        QCOMPARE(ids(listed(saved, query("alice"))), QStringList());
+        QCOMPARE(ids(listed(saved, query("CAROL"))), QStringList{"4"});
         // The earlier state still answers from its own item.
-        QCOMPARE(ids(base.filteredShells()), QStringList{"4"});
+        QCOMPARE(ids(listed(base, query("alice"))), QStringList{"4"});
 
         // A renamed shell is found by its new name only; a renamed folder by its new name.
         QList<VaultItemShell> shells = saved.shells();
         shells[1].name = "Vault";
-        const ServerVaultStateLoaded renamed = saved.copyWith({.shells = shells, .searchQuery = QString("bank")});
-        QCOMPARE(ids(renamed.filteredShells()), QStringList());
-        QCOMPARE(ids(renamed.copyWith({.searchQuery = QString("vAult")}).filteredShells()), QStringList{"2"});
+        const ServerVaultStateLoaded renamed = saved.copyWith({.shells = shells});
+        QCOMPARE(ids(listed(renamed, query("bank"))), QStringList());
+        QCOMPARE(ids(listed(renamed, query("vAult"))), QStringList{"2"});
         const ServerVaultStateLoaded folders = renamed.copyWith(
-            {.folders = QList<VaultFolder>{{"f1", "Home"}, {"f2", "Home/Sub"}}, .searchQuery = QString("work")});
-        QCOMPARE(ids(folders.filteredShells()), QStringList());
-        QCOMPARE(ids(folders.copyWith({.searchQuery = QString("home")}).filteredShells()),
-                 (QStringList{"1", "5", "4"}));
+            {.folders = QList<VaultFolder>{{"f1", "Home"}, {"f2", "Home/Sub"}}});
+        QCOMPARE(ids(listed(folders, query("work"))), QStringList());
+        QCOMPARE(ids(listed(folders, query("home"))), (QStringList{"1", "5", "4"}));
         // A query holding the separator of the texts never matches across two of them.
-        QCOMPARE(ids(folders.copyWith({.searchQuery = QString("vault") + QChar(0)}).filteredShells()), QStringList());
+        QCOMPARE(ids(listed(folders, query(QString("vault") + QChar(0)))), QStringList());
     }
 
     void sameResultSharesTheList()
     {
         // A keystroke that lets the same items through hands on the same list, so the screen
         // has nothing to redo; one that changes them gets a list of its own.
-        const ServerVaultStateLoaded no = fixture().copyWith({.searchQuery = QString("no")});
-        const ServerVaultStateLoaded not_ = no.copyWith({.searchQuery = QString("not")});
-        QCOMPARE(ids(no.filteredShells()), QStringList{"3"});
-        QVERIFY(not_.filteredShells().isSharedWith(no.filteredShells()));
-        const ServerVaultStateLoaded none = not_.copyWith({.searchQuery = QString("nota")});
-        QCOMPARE(ids(none.filteredShells()), QStringList());
-        QCOMPARE(ids(not_.filteredShells()), QStringList{"3"});
+        const ServerVaultStateLoaded state = fixture();
+        const QList<VaultItemShell> no = listed(state, VaultFilter{.searchQuery = QString("no")});
+        const QList<VaultItemShell> not_ = listed(state, VaultFilter{.searchQuery = QString("not")});
+        QCOMPARE(ids(no), QStringList{"3"});
+        QVERIFY(not_.isSharedWith(no));
+        QCOMPARE(ids(listed(state, VaultFilter{.searchQuery = QString("nota")})), QStringList());
+        QCOMPARE(ids(not_), QStringList{"3"});
+        // The list asked for last stays with the state's plain copies.
+        QVERIFY(listed(state.copyWith({.isSaving = true}), VaultFilter{.searchQuery = QString("nota")})
+                    .isSharedWith(listed(state, VaultFilter{.searchQuery = QString("nota")})));
     }
 
     void profile_data()
@@ -286,9 +317,9 @@ private Q_SLOTS:
         profile->includeOrgs = includeOrgs;
         profile->includeNoFolder = includeNoFolder;
         const ServerVaultStateLoaded state = fixture().copyWith({.activeProfile = [profile] { return profile; }});
-        QCOMPARE(ids(state.filteredShells()), expected);
+        QCOMPARE(ids(listed(state)), expected);
         // The trash ignores profiles.
-        QCOMPARE(ids(state.copyWith({.showTrash = true}).filteredShells()), QStringList{"6"});
+        QCOMPARE(ids(listed(state, VaultFilter{.showTrash = true})), QStringList{"6"});
     }
 
     void collectionAndTagFilters()
@@ -302,34 +333,32 @@ private Q_SLOTS:
         t.tags = {"only-trash"};
         t.deletedDate = QDateTime::currentDateTimeUtc();
         const ServerVaultStateLoaded state({a, b, t}, {}, {}, false, 0, nullptr);
-        QCOMPARE(
-            ids(state.copyWith({.selectedCollectionId = [] { return std::optional<QString>("c1"); }}).filteredShells()),
-            QStringList{"a"});
-        QCOMPARE(ids(state.copyWith({.selectedTags = QSet<QString>{"x"}}).filteredShells()), (QStringList{"a", "b"}));
-        QCOMPARE(ids(state.copyWith({.selectedTags = QSet<QString>{"x", "y"}}).filteredShells()), QStringList{"a"});
+        QCOMPARE(ids(listed(state, VaultFilter{.selectedCollectionId = QString("c1")})), QStringList{"a"});
+        QCOMPARE(ids(listed(state, VaultFilter{.selectedTags = QSet<QString>{"x"}})), (QStringList{"a", "b"}));
+        QCOMPARE(ids(listed(state, VaultFilter{.selectedTags = QSet<QString>{"x", "y"}})), QStringList{"a"});
         QCOMPARE(state.allTags(), (QStringList{"x", "y"}));
         QCOMPARE(state.countByType(CipherType::Login), 2);
     }
 
     void selectionAndCopies()
     {
-        const ServerVaultStateLoaded state = fixture().copyWith(
-            {.selectedItemId = [] { return std::optional<QString>("1"); }});
-        QVERIFY(!state.selectedItem());
-        QVERIFY(state.isDecryptingSelected());
+        const ServerVaultStateLoaded state = fixture();
+        // The page's view of a selected item waits for its decryption in the state.
+        VaultPageView page;
+        page.contents = state.contents();
+        page.selection.selectedItemId = "1";
+        QVERIFY(page.isDecryptingSelected());
         VaultItem item;
         item.id = "1";
         const ServerVaultStateLoaded decrypted = state.withFullItem(item);
-        QCOMPARE(decrypted.selectedItem()->id, QString("1"));
-        QVERIFY(!decrypted.isDecryptingSelected());
+        page.contents = decrypted.contents();
+        QVERIFY(!page.isDecryptingSelected());
         QCOMPARE(decrypted.items().size(), 2);
         QCOMPARE(decrypted.items().last().id, QString("1"));
-        // A copy's derived list follows its own fields, not the original's.
-        QCOMPARE(state.filteredShells().size(), 5);
-        QCOMPARE(state.copyWith({.showTrash = true}).filteredShells().size(), 1);
-        const ServerVaultStateLoaded cleared = state.copyWith(
-            {.selectedItemId = [] { return std::optional<QString>(); }});
-        QVERIFY(!cleared.selection().selectedItemId);
+        // The list follows the filter asked for, not the one asked for before.
+        QCOMPARE(listed(state).size(), 5);
+        QCOMPARE(listed(state, VaultFilter{.showTrash = true}).size(), 1);
+        QCOMPARE(listed(state).size(), 5);
         QVERIFY(!state.copyWith({.isSaving = true}).isOffline());
     }
 
@@ -339,13 +368,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("shared");
-        QTest::newRow("search") << "search" << true;
-        QTest::newRow("type filter") << "type" << true;
-        QTest::newRow("folder filter") << "folder" << true;
-        QTest::newRow("tag filter") << "tags" << true;
-        QTest::newRow("trash") << "trash" << true;
-        QTest::newRow("selected item") << "select" << true;
-        QTest::newRow("bulk selection") << "bulk" << true;
         QTest::newRow("saving and pending writes") << "saving" << true;
         QTest::newRow("decryption progress") << "progress" << true;
         QTest::newRow("shells") << "shells" << false;
@@ -363,13 +385,6 @@ private Q_SLOTS:
         VaultItemMap items = state.fullItems();
         items.insert(item.id, item);
         const std::map<QString, ServerVaultStateLoaded::Changes> changes{
-            {"search", {.searchQuery = QStringLiteral("git")}},
-            {"type", {.typeFilter = [] { return std::optional(CipherType::Card); }}},
-            {"folder", {.selectedFolderId = [] { return std::optional<QString>("f1"); }}},
-            {"tags", {.selectedTags = QSet<QString>{"work"}}},
-            {"trash", {.showTrash = true}},
-            {"select", {.selectedItemId = [] { return std::optional<QString>("1"); }}},
-            {"bulk", {.bulkSelectedIds = QStringList{"1", "2"}}},
             {"saving", {.isSaving = true, .pendingWriteCount = 3}},
             {"progress", {.decryptProgress = 0.5}},
             {"shells", {.shells = state.shells().mid(1)}},
@@ -379,11 +394,10 @@ private Q_SLOTS:
         };
         const ServerVaultStateLoaded next = state.copyWith(changes.at(change));
         QCOMPARE(&next.contents() == &state.contents(), shared);
-        // The filter and the selection are the page's alone: a change of contents keeps them.
-        if (!shared) {
-            QCOMPARE(next.filter(), state.filter());
-            QCOMPARE(next.selection(), state.selection());
-        }
+        // The filter last listed carries over to the next state, whose sync lists it ahead.
+        const VaultFilter searched{.searchQuery = QStringLiteral("git")};
+        listed(state, searched);
+        QCOMPARE(state.copyWith(changes.at(change)).listedFilter(), searched);
     }
 
     // Copies of the decrypted items' map share most of it: each copy must keep exactly its own
@@ -459,6 +473,7 @@ private Q_SLOTS:
         item.name = "Sub item";
         item.login = LoginDetails{.username = QString("alice")};
         ServerVaultStateLoaded typed = fixture();
+        typed.searchFor({}); // the texts are shared from here on
         bool decrypted = false;
         for (const QString &step : steps) {
             if (step == "+") {
@@ -466,9 +481,9 @@ private Q_SLOTS:
                 decrypted = true;
                 continue;
             }
-            typed = typed.copyWith({.searchQuery = step});
             const ServerVaultStateLoaded base = decrypted ? fixture().withFullItem(item) : fixture();
-            QCOMPARE(ids(typed.filteredShells()), ids(base.copyWith({.searchQuery = step}).filteredShells()));
+            QCOMPARE(ids(listed(typed, VaultFilter{.searchQuery = step})),
+                     ids(listed(base, VaultFilter{.searchQuery = step})));
         }
     }
 

@@ -60,7 +60,7 @@ QStringList idsOf(const QList<VaultItemShell> &shells)
 QStringList freshSearch(const ServerVaultStateLoaded &state, const QString &query)
 {
     const ServerVaultStateLoaded fresh(state.shells(), state.folders(), state.collections(), false, 0, nullptr);
-    return idsOf(fresh.copyWith({.searchQuery = query}).filteredShells());
+    return idsOf(fresh.searchFor(VaultFilter{.searchQuery = query})->filteredShells());
 }
 
 } // namespace
@@ -75,6 +75,8 @@ class TestVaultSearch : public QObject
 
     ServerVaultNotifier &notifier() { return container->read(serverVaultNotifierProvider.notifier); }
     const ServerVaultStateLoaded *state() { return loadedState(notifier().state()); }
+    VaultBrowsing &browsing() { return container->read(vaultStoreProvider).browsing(); }
+    VaultPageView view() { return browsing().view(); }
 
 private Q_SLOTS:
     void init()
@@ -92,47 +94,47 @@ private Q_SLOTS:
 
     void searchPublishesQueryAndListTogether()
     {
-        awaitTask(notifier().selectItem(QStringLiteral("item-5")));
-        notifier().setSearchQuery(QStringLiteral("ITEM 12"));
+        browsing().selectItem(QStringLiteral("item-5"));
+        browsing().setSearchQuery(QStringLiteral("ITEM 12"));
         // Nothing changes until the list is there: the state never holds a query without it.
-        QCOMPARE(state()->filter().searchQuery, QString());
+        QCOMPARE(view().filter.searchQuery, QString());
         QCOMPARE(workers->heldCount(), 1);
         workers->runHeld();
-        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("ITEM 12"));
-        QCOMPARE(idsOf(state()->filteredShells()), freshSearch(*state(), QStringLiteral("ITEM 12")));
-        QVERIFY(!state()->filteredShells().isEmpty());
-        QVERIFY(!state()->selection().selectedItemId);
+        QTRY_COMPARE(view().filter.searchQuery, QStringLiteral("ITEM 12"));
+        QCOMPARE(idsOf(view().filteredShells), freshSearch(*state(), QStringLiteral("ITEM 12")));
+        QVERIFY(!view().filteredShells.isEmpty());
+        QVERIFY(!view().selection.selectedItemId);
     }
 
     void decryptedTextsAreSearchedOnTheWorkerToo()
     {
-        notifier().setSearchQuery(QStringLiteral("alice@"));
+        browsing().setSearchQuery(QStringLiteral("alice@"));
         workers->runAll();
-        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("alice@"));
-        QCOMPARE(idsOf(state()->filteredShells()), QStringList{QStringLiteral("item-7")});
+        QTRY_COMPARE(view().filter.searchQuery, QStringLiteral("alice@"));
+        QCOMPARE(idsOf(view().filteredShells), QStringList{QStringLiteral("item-7")});
         // The next key narrows what the worker found, with the same texts.
-        notifier().setSearchQuery(QStringLiteral("alice@e"));
+        browsing().setSearchQuery(QStringLiteral("alice@e"));
         workers->runAll();
-        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("alice@e"));
-        QCOMPARE(idsOf(state()->filteredShells()), QStringList{QStringLiteral("item-7")});
+        QTRY_COMPARE(view().filter.searchQuery, QStringLiteral("alice@e"));
+        QCOMPARE(idsOf(view().filteredShells), QStringList{QStringLiteral("item-7")});
     }
 
     // The worker hands the hits' folder groups over with them; the list then groups the hits
     // as it would on its own.
     void hitsComeWithTheirFolderGroups()
     {
-        notifier().setSearchQuery(QStringLiteral("item 1"));
+        browsing().setSearchQuery(QStringLiteral("item 1"));
         workers->runAll();
-        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("item 1"));
-        const std::shared_ptr<const FolderGroups> groups = state()->filteredFolderGroups();
+        QTRY_COMPARE(view().filter.searchQuery, QStringLiteral("item 1"));
+        const std::shared_ptr<const FolderGroups> groups = view().filteredGroups;
         QVERIFY(groups);
-        VaultPageView view;
-        view.filter.searchQuery = state()->filter().searchQuery;
-        view.contents.folders = state()->folders();
-        view.filteredShells = state()->filteredShells();
-        const ListRows onItsOwn = listEntries(view);
-        view.filteredGroups = groups;
-        const ListRows handedOver = listEntries(view);
+        VaultPageView page;
+        page.filter.searchQuery = view().filter.searchQuery;
+        page.contents.folders = state()->folders();
+        page.filteredShells = view().filteredShells;
+        const ListRows onItsOwn = listEntries(page);
+        page.filteredGroups = groups;
+        const ListRows handedOver = listEntries(page);
         QVERIFY(handedOver.entries == onItsOwn.entries);
         QStringList headers;
         for (const ListEntry &e : handedOver.entries)
@@ -141,7 +143,7 @@ private Q_SLOTS:
         // The unknown folder first, the folders by name, the items without folder last.
         QCOMPARE(headers, (QStringList{QStringLiteral("-"), QStringLiteral("Alpha"), QStringLiteral("Zeta"),
                                        QStringLiteral("-")}));
-        QCOMPARE(handedOver.entries.size(), view.filteredShells.size() + 4);
+        QCOMPARE(handedOver.entries.size(), page.filteredShells.size() + 4);
     }
 
     // Whichever of two searches ends first, only the newer one's list is ever published.
@@ -157,36 +159,36 @@ private Q_SLOTS:
         int published = 0;
         const ProviderSubscription counting = container->listen(serverVaultNotifierProvider,
                                                                 [&](const ServerVaultState &) { ++published; });
-        notifier().setSearchQuery(QStringLiteral("item 1"));
-        notifier().setSearchQuery(QStringLiteral("item 17"));
+        browsing().setSearchQuery(QStringLiteral("item 1"));
+        browsing().setSearchQuery(QStringLiteral("item 17"));
         QCOMPARE(workers->heldCount(), 2);
         workers->runHeld(olderEndsFirst ? 0 : 1);
         QCoreApplication::processEvents();
         workers->runHeld();
-        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("item 17"));
+        QTRY_COMPARE(view().filter.searchQuery, QStringLiteral("item 17"));
         // Let the older one resume too, whatever the order was.
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(published, 1);
-        QCOMPARE(state()->filter().searchQuery, QStringLiteral("item 17"));
-        QCOMPARE(idsOf(state()->filteredShells()), freshSearch(*state(), QStringLiteral("item 17")));
+        QCOMPARE(view().filter.searchQuery, QStringLiteral("item 17"));
+        QCOMPARE(idsOf(view().filteredShells), freshSearch(*state(), QStringLiteral("item 17")));
     }
 
     // Typing the text back to what the state already holds ends the search on its way.
     void textTypedBackDropsTheRunningSearch()
     {
-        notifier().setSearchQuery(QStringLiteral("item 3"));
-        notifier().setSearchQuery(QString());
+        browsing().setSearchQuery(QStringLiteral("item 3"));
+        browsing().setSearchQuery(QString());
         workers->runAll();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        QCOMPARE(state()->filter().searchQuery, QString());
-        QCOMPARE(state()->filteredShells().size(), manyShells().size());
+        QCOMPARE(view().filter.searchQuery, QString());
+        QCOMPARE(view().filteredShells.size(), manyShells().size());
     }
 
     void listAfterLockIsDropped()
     {
-        notifier().setSearchQuery(QStringLiteral("item 4"));
+        browsing().setSearchQuery(QStringLiteral("item 4"));
         notifier().reset();
         workers->runAll();
         for (int i = 0; i < 5; ++i)
@@ -198,14 +200,14 @@ private Q_SLOTS:
     // runs again over the vault as it is then.
     void itemRemovedWhileSearchingIsNotListed()
     {
-        notifier().setSearchQuery(QStringLiteral("item 10"));
+        browsing().setSearchQuery(QStringLiteral("item 10"));
         awaitTask(container->read(vaultStoreProvider).deleteForever(QStringLiteral("item-10")));
         workers->runHeld();
         QTRY_COMPARE(workers->heldCount(), 1);
-        QCOMPARE(state()->filter().searchQuery, QString());
+        QCOMPARE(view().filter.searchQuery, QString());
         workers->runHeld();
-        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("item 10"));
-        const QStringList listed = idsOf(state()->filteredShells());
+        QTRY_COMPARE(view().filter.searchQuery, QStringLiteral("item 10"));
+        const QStringList listed = idsOf(view().filteredShells);
         QVERIFY(!listed.contains(QStringLiteral("item-10")));
         QVERIFY(listed.contains(QStringLiteral("item-100")));
         QCOMPARE(listed, freshSearch(*state(), QStringLiteral("item 10")));

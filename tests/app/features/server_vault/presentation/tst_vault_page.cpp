@@ -422,8 +422,13 @@ private Q_SLOTS:
             QCOMPARE(f->store->v.filter.searchQuery, query.left(typed));
             const int row = rowOfPicked();
             QVERIFY(row >= 0);
-            QVERIFY(model->isSelected(model->entry(row)));
+            // A search shows no item; the keyboard's current row stays on its item.
+            QVERIFY(!f->store->v.selection.selectedItemId);
+            QVERIFY(!model->isSelected(model->entry(row)));
             QCOMPARE(list->currentIndex().row(), row);
+            // Shown again, the item is the selected row of the list the search made.
+            f->store->browsing().selectItem(picked);
+            QVERIFY(model->isSelected(model->entry(row)));
             qsizetype hits = 0;
             for (int r = 0; r < model->rowCount(); ++r) {
                 const ListEntry e = model->entry(r);
@@ -917,10 +922,10 @@ private Q_SLOTS:
         restore->click();
         QTRY_VERIFY(store->restored.contains("1"));
         QCOMPARE(store->restored, (QStringList{"2", "1"}));
-        QVERIFY(!f->store->calls.contains("together:"));
+        QCOMPARE(f->store->v.selection.bulkSelectedIds, (QStringList{"2", "1"}));
         store->failingId.clear();
         restore->click();
-        QTRY_VERIFY(f->store->calls.contains("together:"));
+        QTRY_VERIFY(f->store->v.selection.bulkSelectedIds.isEmpty());
     }
 
     void narrowTapOpensDetailPage()

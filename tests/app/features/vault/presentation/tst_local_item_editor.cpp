@@ -75,6 +75,7 @@ void TestLocalItemEditor::editFromTheDetailSavesLocally()
         QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nAAA\n-----END OPENSSH PRIVATE KEY-----\n"),
         QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("SHA256:abc")};
     key.favorite = true;
+    env.browsing(); // the store of the mode hears of the save: the page shows the item saved
     awaitTask(env.vault().saveItem(key));
     const VaultItem stored = itemsNamed(env, QStringLiteral("deploy")).first();
 
@@ -144,7 +145,7 @@ void TestLocalItemEditor::newItemWithALocalFolder()
     QVERIFY(!saved.id.isEmpty());
     QCOMPARE(saved.folderId, std::optional(folderId));
     QCOMPARE(saved.identity->firstName, std::optional<QString>("Ann"));
-    QCOMPARE(env.loaded().selection.selectedItemId, std::optional(saved.id));
+    QCOMPARE(env.browsing().selection().selectedItemId, std::optional(saved.id));
 }
 
 OLVARIN_TEST(TestLocalItemEditor)

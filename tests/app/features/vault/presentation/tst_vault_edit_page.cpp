@@ -211,7 +211,7 @@ void TestVaultEditPage::savesThroughTheVaultStore()
         const ServerVaultState state = f.state();
         const auto *loaded = std::get_if<ServerVaultStateLoaded>(&state);
         QVERIFY(loaded);
-        QCOMPARE(loaded->selection().selectedItemId, std::optional<QString>("created-1"));
+        QCOMPARE(f.store->browsing().selection().selectedItemId, std::optional<QString>("created-1"));
         QCOMPARE(f.repo->created.first().name, QStringLiteral("Mail"));
     }
 }
