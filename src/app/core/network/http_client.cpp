@@ -1,5 +1,6 @@
 #include "core/network/http_client.h"
 
+#include "core/network/announced_length.h"
 #include "core/network/certificate_pin.h"
 #include "core/network/reply_body_collector.h"
 
@@ -506,6 +507,14 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request, QNetworkAcces
         throw HttpException(Kind::BadCertificate, request, {}, r->errorString());
     if (response && (response->status < 200 || response->status > 299))
         throw HttpException(Kind::BadResponse, request, response);
+    // A body that ended before its announced length is what a dropped connection leaves, also
+    // when Qt ended the reply as complete.
+    if (r->error() == QNetworkReply::NoError && response && bodyDiffersFromAnnouncedLength(*response)) {
+        throw failed(HttpException(Kind::ConnectionError, request, response,
+                                   QStringLiteral("the body has %1 bytes of the %2 announced")
+                                       .arg(response->body.size())
+                                       .arg(QString::fromLatin1(response->header("Content-Length")))));
+    }
     if (r->error() == QNetworkReply::NoError && response)
         co_return std::move(*response);
     throw failed(HttpException(r->error() == QNetworkReply::NoError ? Kind::Unknown : transportKind(r->error()),
