@@ -21,9 +21,8 @@ bool bodyDiffersFromAnnouncedLength(const HttpResponse &response)
     // With a transfer coding the chunks frame the body, whatever length is announced beside them.
     if (!response.header("Transfer-Encoding").isEmpty())
         return false;
-    const QByteArray coding = response.header("Content-Encoding").trimmed();
-    if (!coding.isEmpty() && coding.compare("identity", Qt::CaseInsensitive) != 0)
-        return false;
+    // A body Qt unpacked (gzip, deflate) has another length than the one announced for the
+    // packed bytes; Qt drops the announced length from such an answer.
     const QByteArray announced = response.header("Content-Length").trimmed();
     if (announced.isEmpty())
         return false;

@@ -7,6 +7,5 @@ struct HttpResponse;
 // but depending on when it sees the close it may end the reply as complete: the bytes that came
 // are then taken for the whole answer. Such an answer is a broken connection, not an answer.
 //
-// Answers without a body (to HEAD, 1xx, 204, 304), bodies framed otherwise (chunked) and bodies
-// Qt decoded (whose length is not the one announced for the encoded bytes) are never off.
+// Answers without a body (to HEAD, 1xx, 204, 304) and bodies framed by chunks are never off.
 bool bodyDiffersFromAnnouncedLength(const HttpResponse &response);

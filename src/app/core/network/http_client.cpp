@@ -428,6 +428,9 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request, QNetworkAcces
         networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         sent = network.sendCustomRequest(networkRequest, request.method, body);
         body->setParent(sent);
+    } else if (request.method == "HEAD") {
+        // Sent under a custom verb, Qt would wait for the body the announced length promises.
+        sent = network.head(networkRequest);
     } else {
         sent = network.sendCustomRequest(networkRequest, request.method, request.body);
     }
