@@ -1,5 +1,6 @@
 #include "core/network/http_client.h"
 
+#include "core/network/announced_length.h"
 #include "core/network/certificate_pin.h"
 #include "core/network/reply_body_collector.h"
 
@@ -427,6 +428,9 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request, QNetworkAcces
         networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         sent = network.sendCustomRequest(networkRequest, request.method, body);
         body->setParent(sent);
+    } else if (request.method == "HEAD") {
+        // Sent under a custom verb, Qt would wait for the body the announced length promises.
+        sent = network.head(networkRequest);
     } else {
         sent = network.sendCustomRequest(networkRequest, request.method, request.body);
     }
@@ -506,6 +510,14 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request, QNetworkAcces
         throw HttpException(Kind::BadCertificate, request, {}, r->errorString());
     if (response && (response->status < 200 || response->status > 299))
         throw HttpException(Kind::BadResponse, request, response);
+    // A body that ended before its announced length is what a dropped connection leaves, also
+    // when Qt ended the reply as complete.
+    if (r->error() == QNetworkReply::NoError && response && bodyDiffersFromAnnouncedLength(*response)) {
+        throw failed(HttpException(Kind::ConnectionError, request, response,
+                                   QStringLiteral("the body has %1 bytes of the %2 announced")
+                                       .arg(response->body.size())
+                                       .arg(QString::fromLatin1(response->header("Content-Length")))));
+    }
     if (r->error() == QNetworkReply::NoError && response)
         co_return std::move(*response);
     throw failed(HttpException(r->error() == QNetworkReply::NoError ? Kind::Unknown : transportKind(r->error()),

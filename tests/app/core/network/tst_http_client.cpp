@@ -5,6 +5,7 @@
 #include "test_main/olvarin_test.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -15,6 +16,8 @@
 #include <atomic>
 #include <future>
 #include <thread>
+
+#include <zlib.h>
 
 using Kind = HttpException::Kind;
 
@@ -62,6 +65,34 @@ private:
     std::atomic<bool> m_requested = false;
     std::atomic<bool> m_written = false;
 };
+
+// The body as a server sends it under Content-Encoding gzip or deflate.
+QByteArray encoded(const QByteArray &plain, const QString &coding)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, coding == "gzip" ? 16 + MAX_WBITS : MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// True once `received` holds a whole request: its head and as many body bytes as it announced.
+bool wholeRequest(const QByteArray &received)
+{
+    const qsizetype headEnd = received.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return false;
+    static const QRegularExpression length(QStringLiteral("content-length:\\s*(\\d+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = length.match(QString::fromLatin1(received.first(headEnd)));
+    return received.size() - headEnd - 4 >= (match.hasMatch() ? match.captured(1).toLongLong() : 0);
+}
 
 } // namespace
 
@@ -163,8 +194,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("framing");
         QTest::newRow("announced length, written in pieces") << "length";
         QTest::newRow("chunked, no length") << "chunked";
+        // The chunks frame the body; a length beside them does not count.
+        QTest::newRow("chunked, a length beside") << "chunked, length";
         QTest::newRow("closed connection ends the body") << "close";
         QTest::newRow("length far larger than sent") << "lie";
+        // Qt unpacks these; the announced length is the one of the bytes on the wire.
+        QTest::newRow("gzip, encoded length") << "gzip";
+        QTest::newRow("deflate, encoded length") << "deflate";
     }
 
     void bodiesArriveWholeHoweverFramed()
@@ -181,24 +217,30 @@ private Q_SLOTS:
             connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
                 socket->readAll();
                 QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+                const QByteArray sent = framing == "gzip" || framing == "deflate" ? encoded(body, framing) : body;
                 if (framing == "length")
                     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+                else if (framing == "gzip" || framing == "deflate")
+                    head += "Content-Encoding: " + framing.toLatin1()
+                            + "\r\nContent-Length: " + QByteArray::number(sent.size()) + "\r\n";
                 else if (framing == "lie")
                     head += "Content-Length: 100000000000\r\n";
                 else if (framing == "chunked")
                     head += "Transfer-Encoding: chunked\r\n";
+                else if (framing == "chunked, length")
+                    head += "Transfer-Encoding: chunked\r\nContent-Length: 10\r\n";
                 else
                     head += "Connection: close\r\n";
                 socket->write(head + "\r\n");
                 constexpr qsizetype kPiece = 100000;
-                for (qsizetype at = 0; at < body.size(); at += kPiece) {
-                    const QByteArray piece = body.mid(at, kPiece);
-                    if (framing == "chunked")
+                for (qsizetype at = 0; at < sent.size(); at += kPiece) {
+                    const QByteArray piece = sent.mid(at, kPiece);
+                    if (framing.startsWith("chunked"))
                         socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
                     else
                         socket->write(piece);
                 }
-                if (framing == "chunked")
+                if (framing.startsWith("chunked"))
                     socket->write("0\r\n\r\n");
                 if (framing == "close" || framing == "lie")
                     socket->disconnectFromHost();
@@ -216,6 +258,103 @@ private Q_SLOTS:
         const QByteArray received = awaitTask(client->download("/big"));
         QCOMPARE(received.size(), body.size());
         QVERIFY(received == body);
+    }
+
+    // A connection that closes before the announced length leaves part of a body. Qt may end such
+    // a reply as complete, most often when the close comes with the last bytes: however the close
+    // is timed, the part is no answer and the request fails as a broken connection.
+    void aBodyCutShortOfItsLengthFails_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<int>("sentBytes");
+        QTest::addColumn<qint64>("announcedBytes");
+        QTest::addColumn<bool>("pauseBeforeClosing");
+        // A length far beyond what comes makes Qt's early end the likelier.
+        const QList<QPair<int, qint64>> cuts = {{10, 11}, {10, 100'000'000'000}, {3 << 20, 100'000'000'000}};
+        for (const char *verb : {"get", "download", "postJson"}) {
+            for (const auto &[sent, announced] : cuts) {
+                for (const bool pause : {false, true}) {
+                    QTest::addRow("%s, %d of %lld bytes, closed %s", verb, sent, announced,
+                                  pause ? "after a pause" : "with the last bytes")
+                        << QString::fromLatin1(verb) << sent << announced << pause;
+                }
+            }
+        }
+    }
+    void aBodyCutShortOfItsLengthFails()
+    {
+        QFETCH(QString, verb);
+        QFETCH(int, sentBytes);
+        QFETCH(qint64, announcedBytes);
+        QFETCH(bool, pauseBeforeClosing);
+        QTcpServer raw;
+        QVERIFY(raw.listen(QHostAddress::LocalHost));
+        connect(&raw, &QTcpServer::pendingConnectionAvailable, this, [&] {
+            QTcpSocket *socket = raw.nextPendingConnection();
+            auto received = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, socket, [&, socket, received] {
+                *received += socket->readAll();
+                if (!wholeRequest(*received))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                              + QByteArray::number(announcedBytes) + "\r\n\r\n" + QByteArray(sentBytes, 'x'));
+                if (!pauseBeforeClosing) {
+                    socket->disconnectFromHost();
+                    return;
+                }
+                connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+                    if (socket->bytesToWrite() == 0)
+                        QTimer::singleShot(50, socket, [socket] { socket->disconnectFromHost(); });
+                });
+            });
+        });
+
+        auto client = HttpClient::create({.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort())});
+        const auto failure = verb == "download" ? httpFailureOf(client->download("/files/1"))
+                             : verb == "get"
+                                 ? httpFailureOf(client->get("/api/sync"))
+                                 : httpFailureOf(client->postJson("/api/ciphers", QJsonDocument(QJsonObject{})));
+        QVERIFY2(failure, "a part of the body was taken for the answer");
+        QCOMPARE(int(failure->kind()), int(Kind::ConnectionError));
+        QVERIFY(failure->isConnectionFailure());
+    }
+
+    // An answer to HEAD announces the length of the body a GET would get, and a 204 has no body
+    // whatever it announces: neither is a body cut short.
+    void answersWithoutABodyOweNoLength_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::newRow("HEAD") << QByteArray("HEAD") << 200;
+        QTest::newRow("204 No Content") << QByteArray("DELETE") << 204;
+    }
+    void answersWithoutABodyOweNoLength()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QTcpServer raw;
+        QVERIFY(raw.listen(QHostAddress::LocalHost));
+        connect(&raw, &QTcpServer::pendingConnectionAvailable, this, [&] {
+            QTcpSocket *socket = raw.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, status] {
+                socket->readAll();
+                socket->write("HTTP/1.1 " + QByteArray::number(status) + " Whatever\r\nContent-Length: 1234\r\n\r\n");
+            });
+        });
+        // A client that waited for a body would otherwise wait for good.
+        auto client = HttpClient::create(
+            {.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort()), .receiveTimeoutMs = 5000});
+        HttpRequest request;
+        request.method = method;
+        request.path = "/api/ciphers/1";
+        HttpResponse answer;
+        try {
+            answer = awaitTask(client->send(request));
+        } catch (const HttpException &e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(answer.status, status);
+        QVERIFY(answer.body.isEmpty());
     }
 
     // A vault's answer may come in while the UI thread is busy elsewhere; the network thread
