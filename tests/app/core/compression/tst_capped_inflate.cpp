@@ -1,4 +1,5 @@
 #include "core/compression/capped_inflate.h"
+#include "support/deflated_bytes.h"
 #include "test_main/olvarin_test.h"
 
 #include <QtTest>
@@ -19,17 +20,7 @@ int windowBitsFor(DeflateFraming framing)
 
 QByteArray deflated(const QByteArray &data, DeflateFraming framing)
 {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, windowBitsFor(framing), 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
+    return deflatedBytes(data, windowBitsFor(framing), Z_BEST_COMPRESSION);
 }
 
 // Text that compresses well but is not one repeated byte.

@@ -3,6 +3,7 @@
 #include "core/keepass/kdbx_reader.h"
 #include "core/keepass/kdbx_xml.h"
 #include "platform/platform_error.h"
+#include "support/deflated_bytes.h"
 #include "test_main/olvarin_test.h"
 
 #include <QFile>
@@ -49,17 +50,7 @@ void flatten(const KeePassGroup &group, QList<Row> &rows)
 
 QByteArray gzip(const QByteArray &data)
 {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
+    return deflatedBytes(data, 16 + MAX_WBITS, Z_DEFAULT_COMPRESSION);
 }
 
 } // namespace

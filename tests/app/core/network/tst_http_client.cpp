@@ -1,5 +1,6 @@
 #include "core/network/http_client.h"
 #include "http_test_helpers.h"
+#include "support/deflated_bytes.h"
 #include "support/queued_call_counter.h"
 #include "support/test_http_server.h"
 #include "test_main/olvarin_test.h"
@@ -69,17 +70,7 @@ private:
 // The body as a server sends it under Content-Encoding gzip or deflate.
 QByteArray encoded(const QByteArray &plain, const QString &coding)
 {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, coding == "gzip" ? 16 + MAX_WBITS : MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-    z.avail_in = uInt(plain.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
+    return deflatedBytes(plain, coding == "gzip" ? 16 + MAX_WBITS : MAX_WBITS, Z_BEST_SPEED);
 }
 
 // True once `received` holds a whole request: its head and as many body bytes as it announced.
