@@ -8,7 +8,6 @@
 #include "features/vault/domain/vault_contents.h"
 #include "features/vault/domain/vault_filter.h"
 #include "features/vault/domain/vault_item.h"
-#include "features/vault/domain/vault_selection.h"
 #include "features/vault/domain/vault_shell_counts.h"
 
 #include <QHash>

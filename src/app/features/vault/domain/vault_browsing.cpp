@@ -55,20 +55,21 @@ void VaultBrowsing::setSearchQuery(const QString &query)
 {
     // Whatever a key asks for, a search started by an earlier key has nothing more to say.
     cancelSearch();
-    if (!isLoaded())
+    const VaultPageView now = m_store.listing(m_filter);
+    if (!now.isLoaded())
         return;
     VaultFilter next = m_filter;
     next.searchQuery = query;
     // A query searches the whole vault: a vault read in pages reads the rest, and the list grows
     // as it arrives.
-    if (!query.isEmpty() && m_store.paging() && m_store.listing(m_filter).hasMore)
+    if (!query.isEmpty() && m_store.paging() && now.hasMore)
         launchReported(m_store.complete(), QStringLiteral("search"));
     if (next == m_filter) {
         setSelection(VaultSelection{.bulkSelectedIds = m_selection.bulkSelectedIds});
         return;
     }
     m_searchCancelled = std::make_shared<std::atomic<bool>>(false);
-    searchThenList(std::move(next), m_searchCancelled);
+    launchReported(searchThenList(std::move(next), m_searchCancelled), QStringLiteral("search"));
 }
 
 // Does not touch this object after its wait unless the store, its owner, is still there.
