@@ -123,11 +123,18 @@ QCoro::Task<> ServerVaultNotifier::runSync()
     // A loaded vault stays on screen, and usable, while the sync runs.
     if (!loaded())
         setState(ServerVaultStateLoading{});
+    // The notifier goes with its container while a sync may still wait on the server, the offline
+    // store or a worker: nothing of it is touched after that.
+    QPointer<ServerVaultNotifier> self(this);
     std::optional<ServerVaultStateLoaded> next;
     std::exception_ptr failure;
     try {
         SyncResult result = co_await serverVault().syncing.sync();
+        if (!self)
+            co_return;
         const int pending = co_await pendingWrites();
+        if (!self)
+            co_return;
         const std::optional<ServerVaultStateLoaded> shown = loaded();
         QCoro::Task<ServerVaultStateLoaded> preparing = prepareLoaded(std::move(result), pending,
                                                                       ref().read(activeVaultProfileProvider),
@@ -137,7 +144,7 @@ QCoro::Task<> ServerVaultNotifier::runSync()
         failure = std::current_exception();
     }
     // A lock, a sign-out or a later sync meanwhile: what this one found is not the vault now.
-    if (generation != m_generation || run != m_syncRun)
+    if (!self || generation != m_generation || run != m_syncRun)
         co_return;
     const std::optional<ServerVaultStateLoaded> shown = loaded();
     if (failure) {
@@ -159,7 +166,6 @@ QCoro::Task<> ServerVaultNotifier::runSync()
         // yet: it is decrypted before the state is published, so that the detail pane goes from
         // the old revision to the new one without a wait in between.
         const QString id = *m_shownItemId;
-        QPointer<ServerVaultNotifier> self(this);
         std::optional<VaultItem> item;
         try {
             item = co_await serverVault().decrypting.decryptFull(id);
@@ -365,8 +371,9 @@ QCoro::Task<std::optional<VaultItem>> ServerVaultNotifier::ensureFullyDecrypted(
     if (const auto it = state->fullItems().constFind(id); it != state->fullItems().cend())
         co_return *it;
     const quint64 generation = m_generation;
+    QPointer<ServerVaultNotifier> self(this);
     const std::optional<VaultItem> item = co_await serverVault().decrypting.decryptFull(id);
-    if (item)
+    if (item && self)
         update(generation, [&](const ServerVaultStateLoaded &now) { return now.withFullItem(*item); });
     co_return item;
 }

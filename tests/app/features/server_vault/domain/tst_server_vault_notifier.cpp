@@ -81,6 +81,28 @@ class TestServerVaultNotifier : public QObject
         });
     }
 
+    // A sync counts the queued writes: a real cache, empty, in a directory of this run. The
+    // cache and what it needs are the test's, so that they may outlive the container.
+    std::unique_ptr<QTemporaryDir> home;
+    std::shared_ptr<SecureStorageService> storage;
+    std::shared_ptr<DbCryptoService> dbCrypto;
+    std::shared_ptr<VaultCacheService> cache;
+
+    void initWithCache(std::shared_ptr<WorkerRunner> workers)
+    {
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", home->filePath("data").toUtf8());
+        storage = std::make_shared<SecureStorageService>(
+            std::make_shared<PreferencesStore>(home->filePath("prefs.ini")), std::make_shared<InMemoryKeychain>());
+        dbCrypto = awaitTask(buildDbCryptoService(*storage));
+        cache = std::make_shared<VaultCacheService>(*dbCrypto);
+        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repo)), clockProvider.overrideWithValue(clock),
+            clipboardProvider.overrideWithValue(clipboard), workerRunnerProvider.overrideWithValue(workers),
+            secureStorageProvider.overrideWithValue(storage), dbCryptoServiceProvider.overrideWithValue(dbCrypto),
+            vaultCacheServiceProvider.overrideWithValue(cache)});
+    }
+
 private Q_SLOTS:
     void init() { init(std::nullopt); }
 
@@ -161,18 +183,8 @@ private Q_SLOTS:
         QFETCH(bool, lock);
         QFETCH(bool, secondSync);
         QFETCH(QList<int>, jobOrder);
-        // A sync counts the queued writes: a real cache, empty, in a directory of this run.
-        QTemporaryDir home;
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        auto storage = std::make_shared<SecureStorageService>(
-            std::make_shared<PreferencesStore>(home.filePath("prefs.ini")), std::make_shared<InMemoryKeychain>());
-        const std::shared_ptr<DbCryptoService> dbCrypto = awaitTask(buildDbCryptoService(*storage));
         auto workers = std::make_shared<HeldWorkerRunner>();
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repo)), clockProvider.overrideWithValue(clock),
-            clipboardProvider.overrideWithValue(clipboard), workerRunnerProvider.overrideWithValue(workers),
-            secureStorageProvider.overrideWithValue(storage), dbCryptoServiceProvider.overrideWithValue(dbCrypto),
-            vaultCacheServiceProvider.overrideWithValue(std::make_shared<VaultCacheService>(*dbCrypto))});
+        initWithCache(workers);
         std::vector<QCoro::Task<>> syncs;
         repo->result.shells = bigVault(QStringLiteral("first-"));
         syncs.push_back(notifier().sync());
@@ -209,6 +221,33 @@ private Q_SLOTS:
         // The views came ready from the worker, in name order.
         QCOMPARE(state()->searchFor({})->filteredShells().size(), ServerVaultNotifier::kSearchOnWorkerFrom);
         QCOMPARE(state()->searchFor({})->filteredShells().constFirst().id, first);
+    }
+
+    // The notifier goes with its container while its sync waits: on the server, on the offline
+    // store's count of queued writes, or on the worker making a big vault's state. The sync then
+    // ends without touching it (it read the freed notifier before).
+    void syncOutlivingItsNotifierEndsQuietly_data()
+    {
+        QTest::addColumn<QString>("waitsOn");
+        for (const char *place : {"server", "offline store", "worker"})
+            QTest::newRow(place) << QString::fromLatin1(place);
+    }
+    void syncOutlivingItsNotifierEndsQuietly()
+    {
+        QFETCH(QString, waitsOn);
+        auto workers = std::make_shared<HeldWorkerRunner>();
+        initWithCache(workers);
+        repo->holdSync = waitsOn == QLatin1String("server");
+        repo->result.shells = waitsOn == QLatin1String("worker") ? bigVault(QStringLiteral("item-"))
+                                                                 : QList{itemShell("A")};
+        QCoro::Task<> running = notifier().sync();
+        if (waitsOn == QLatin1String("worker"))
+            QTRY_COMPARE(workers->heldCount(), 1);
+        container.reset();
+        repo->releaseSync = true;
+        workers->runAll();
+        awaitTask(std::move(running));
+        QCOMPARE(repo->syncCalls, 1);
     }
 
     // Syncs asked for while one runs join it and hear of its end; a lock meanwhile publishes
