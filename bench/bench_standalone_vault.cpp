@@ -12,6 +12,7 @@
 #include "features/local_vault/data/local_crypto.h"
 #include "features/local_vault/data/local_item_codec.h"
 #include "features/local_vault/data/local_vault_db.h"
+#include "features/local_vault/domain/local_page_view.h"
 #include "features/local_vault/domain/local_vault_notifier.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "foundation/worker/worker_runner.h"
@@ -161,7 +162,8 @@ void BM_EnsureAllLoaded(benchmark::State &state)
 }
 BENCHMARK(BM_EnsureAllLoaded)->Unit(benchmark::kMillisecond);
 
-// A search over every loaded item (the list's filtered view).
+// A search key over every loaded item (the list's filtered view), the texts made: two queries
+// in turn, neither holding the other, so that each key searches every item.
 void BM_SearchAllItems(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -169,15 +171,19 @@ void BM_SearchAllItems(benchmark::State &state)
     f.drain();
     // A query reads every page first.
     awaitTask(f.vault().ensureAllLoaded(), 60000);
-    const VaultFilter filter{.searchQuery = QStringLiteral("site42")};
     const auto loaded = std::get<LocalVaultLoaded>(f.vault().state());
     if (loaded.items.size() != kItems)
         state.SkipWithError("not every item was loaded");
+    LocalPageView page;
+    page.publish(loaded);
+    const QStringList queries{QStringLiteral("site42"), QStringLiteral("site43")};
+    qsizetype key = 0;
+    benchmark::DoNotOptimize(page.view(VaultFilter{.searchQuery = queries.at(1)}));
     for (auto _ : state) {
-        const QList<VaultItem> hits = loaded.filteredItems(filter);
-        benchmark::DoNotOptimize(hits);
+        const VaultPageView view = page.view(VaultFilter{.searchQuery = queries.at(key++ % 2)});
+        benchmark::DoNotOptimize(view);
     }
-    state.counters["hits"] = double(loaded.filteredItems(filter).size());
+    state.counters["hits"] = double(page.view(VaultFilter{.searchQuery = queries.at(0)}).filteredShells.size());
 }
 BENCHMARK(BM_SearchAllItems)->Unit(benchmark::kMillisecond);
 
@@ -192,8 +198,11 @@ void BM_FirstSearchAllItems(benchmark::State &state)
         f.drain();
         awaitTask(f.vault().ensureAllLoaded(), 60000);
         const LocalVaultLoaded fresh = std::get<LocalVaultLoaded>(f.vault().state());
+        LocalPageView page;
+        page.publish(fresh);
+        benchmark::DoNotOptimize(page.view({}));
         state.ResumeTiming();
-        benchmark::DoNotOptimize(fresh.filteredIndexes(VaultFilter{.searchQuery = QStringLiteral("site42")}));
+        benchmark::DoNotOptimize(page.view(VaultFilter{.searchQuery = QStringLiteral("site42")}));
     }
 }
 BENCHMARK(BM_FirstSearchAllItems)->Unit(benchmark::kMillisecond)->Iterations(3);

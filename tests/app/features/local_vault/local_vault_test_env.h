@@ -100,7 +100,14 @@ public:
         return container->read(vaultStoreProvider).browsing();
     }
     // What the page lists of the loaded items with its filter.
-    QList<VaultItem> listedItems() { return loaded().filteredItems(browsing().filter()); }
+    QList<VaultItem> listedItems()
+    {
+        const VaultPageView view = browsing().view();
+        QList<VaultItem> listed;
+        for (const VaultItemShell &shell : view.filteredShells)
+            listed << view.contents.fullItems.value(shell.id);
+        return listed;
+    }
 
     QTemporaryDir dir;
     std::shared_ptr<PreferencesStore> preferences;

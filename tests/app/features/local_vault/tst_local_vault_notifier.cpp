@@ -4,7 +4,7 @@
 #include "support/scoped_time_zone.h"
 
 #include "core/errors.h"
-#include "features/local_vault/domain/local_search_text.h"
+#include "features/vault/domain/vault_search.h"
 #include "test_main/olvarin_test.h"
 
 #include <QTimer>
@@ -74,7 +74,7 @@ void compareSearchTexts(const LocalVaultLoaded &s)
     QVERIFY2(ready, "the texts were not published with the items");
     QStringList fresh;
     for (const VaultItem &item : s.items)
-        fresh << standaloneSearchText(item);
+        fresh << VaultSearch::searchTextOf(item, VaultSearchRules::localVault());
     QCOMPARE(*ready, fresh);
 }
 

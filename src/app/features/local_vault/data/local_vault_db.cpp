@@ -4,7 +4,7 @@
 #include "core/storage/sqlite_statement.h"
 #include "features/local_vault/data/local_item_codec.h"
 #include "features/local_vault/data/local_vault_files.h"
-#include "features/local_vault/domain/local_search_text.h"
+#include "features/vault/domain/vault_search.h"
 #include "features/local_vault/domain/local_vault_logging.h"
 
 #include <QDir>
@@ -250,7 +250,7 @@ void LocalVaultDb::addSearchTexts(LocalItemPage &page)
 {
     page.searchTexts.reserve(page.items.size());
     for (const VaultItem &item : std::as_const(page.items))
-        page.searchTexts.append(standaloneSearchText(item));
+        page.searchTexts.append(VaultSearch::searchTextOf(item, VaultSearchRules::localVault()));
 }
 
 QList<VaultFolder> LocalVaultDb::readFolders(sqlite3 *db, const std::optional<LocalRecordKeys> &keys)
@@ -415,7 +415,7 @@ QCoro::Task<QStringList> LocalVaultDb::insertItems(QList<VaultItem> items, const
         texts.reserve(items.size());
         for (const VaultItem &item : items) {
             records.append(LocalCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item))));
-            texts.append(standaloneSearchText(item));
+            texts.append(VaultSearch::searchTextOf(item, VaultSearchRules::localVault()));
         }
         sqlite3 *db = openedHandle();
         inTransaction(db, [&] {

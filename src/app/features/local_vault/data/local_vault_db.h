@@ -26,7 +26,7 @@ struct VaultItemFilter
 
 // One page as read: the items that could be opened and the number of rows the page covered,
 // which is larger when rows were skipped. The pages the vault list shows also carry each item's
-// standaloneSearchText, prepared on the database thread so that a search does not stall the
+// VaultSearch::searchTextOf, prepared on the database thread so that a search does not stall the
 // screen lower-casing every item read so far.
 struct LocalItemPage
 {
@@ -86,7 +86,7 @@ public:
     // out) is behind the newest row's.
     QCoro::Task<> upsertItem(VaultItem item, const LocalCrypto &crypto, QDateTime writtenAt = {});
     // New rows in one transaction, each in front of the one before, as upsertItem one after
-    // another would place them; yields their search texts (standaloneSearchText) in the same
+    // another would place them; yields their search texts (VaultSearch::searchTextOf) in the same
     // order. Nothing of them is written when one fails.
     QCoro::Task<QStringList> insertItems(QList<VaultItem> items, const LocalCrypto &crypto, QDateTime writtenAt = {});
     QCoro::Task<> deleteItem(QString id);

@@ -1,6 +1,6 @@
 #include "features/local_vault/domain/local_page_merge.h"
 
-#include "features/local_vault/domain/local_search_text.h"
+#include "features/vault/domain/vault_search.h"
 
 #include <QSet>
 
@@ -44,7 +44,7 @@ LocalMergedPage mergeStandalonePage(const QList<VaultItem> &loaded, const QStrin
         } else if (edit->has_value()) {
             out.items.append(**edit);
             if (out.withTexts)
-                out.searchTexts.append(standaloneSearchText(**edit));
+                out.searchTexts.append(VaultSearch::searchTextOf(**edit, VaultSearchRules::localVault()));
         }
     }
     out.shells.reserve(out.items.size());

@@ -13,11 +13,10 @@ void LocalPageView::publish(const LocalVaultState &state)
         m_loaded.reset();
         m_items = {};
         m_itemsFrom.clear();
-        m_filteredFor.reset();
-        m_filteredShellsFrom.clear();
-        m_filteredFoldersFrom.clear();
-        m_filteredFrom.clear();
-        m_filtered.clear();
+        m_contents.reset();
+        m_search.reset();
+        m_searchedFor.reset();
+        m_searchedContents.reset();
         return;
     }
     v.status = VaultPageView::Status::Loaded;
@@ -34,6 +33,10 @@ void LocalPageView::publish(const LocalVaultState &state)
     v.contents.folders = loaded->folders == m_view.contents.folders ? m_view.contents.folders : loaded->folders;
     v.hasMore = loaded->hasMore;
     v.isLoadingMore = loaded->isLoadingMore;
+    if (!m_contents || !m_contents->shells.isSharedWith(v.contents.shells)
+        || !m_contents->fullItems.isSharedWith(v.contents.fullItems)
+        || !m_contents->folders.isSharedWith(v.contents.folders))
+        m_contents = std::make_shared<const VaultContents>(v.contents);
     m_view = v;
     m_loaded = *loaded;
 }
@@ -43,29 +46,14 @@ VaultPageView LocalPageView::view(const VaultFilter &filter) const
     VaultPageView v = m_view;
     if (!m_loaded)
         return v;
-    const QList<VaultItemShell> &shells = m_view.contents.shells;
-    const bool sameContents = m_filteredShellsFrom.isSharedWith(shells)
-                              && m_filteredFoldersFrom.isSharedWith(m_view.contents.folders);
-    if (!sameContents || !m_filteredFor || *m_filteredFor != filter) {
-        // The shells stand where their items stand: the filtered list is picked from them, and
-        // the same picks from the same shells hand on the same list.
-        std::vector<qsizetype> filtered = m_loaded->filteredIndexes(filter);
-        if (!sameContents || !m_filteredFor || filtered != m_filteredFrom) {
-            if (qsizetype(filtered.size()) == shells.size()) {
-                m_filtered = shells; // nothing filtered out
-            } else {
-                QList<VaultItemShell> list;
-                list.reserve(qsizetype(filtered.size()));
-                for (qsizetype i : filtered)
-                    list.append(shells.at(i));
-                m_filtered = std::move(list);
-            }
-            m_filteredFrom = std::move(filtered);
-        }
-        m_filteredFor = filter;
-        m_filteredShellsFrom = shells;
-        m_filteredFoldersFrom = m_view.contents.folders;
+    if (!m_search || m_searchedContents != m_contents || m_searchedFor != filter) {
+        const QStringList *texts = m_loaded->readySearchTexts();
+        m_search = std::make_shared<const VaultSearch>(m_contents, filter, nullptr, m_search.get(),
+                                                       VaultSearchRules::localVault(),
+                                                       texts ? std::optional(*texts) : std::nullopt);
+        m_searchedFor = filter;
+        m_searchedContents = m_contents;
     }
-    v.filteredShells = m_filtered;
+    v.filteredShells = m_search->filteredShells();
     return v;
 }

@@ -2,13 +2,14 @@
 
 #include "features/local_vault/domain/local_vault_state.h"
 #include "features/vault/domain/vault_page_view.h"
+#include "features/vault/domain/vault_search.h"
 
+#include <memory>
 #include <optional>
-#include <vector>
 
 // What the vault page shows of the local vault: the contents made once per published state, so
-// that the list sees unchanged rows as the same rows, and the list of the page's filter, made
-// when the state or the filter changes.
+// that the list sees unchanged rows as the same rows, and the list of the page's filter, which
+// the vault search makes with the local vault's rules when the state or the filter changes.
 class LocalPageView
 {
 public:
@@ -25,11 +26,10 @@ private:
     std::optional<LocalVaultLoaded> m_loaded;
     VaultItemMap m_items;
     QList<VaultItem> m_itemsFrom;
-    // The last list made: for which filter over which shells (and folders, whose names a search
-    // finds), and where the listed items stood in them.
-    mutable std::optional<VaultFilter> m_filteredFor;
-    mutable QList<VaultItemShell> m_filteredShellsFrom;
-    mutable QList<VaultFolder> m_filteredFoldersFrom;
-    mutable std::vector<qsizetype> m_filteredFrom;
-    mutable QList<VaultItemShell> m_filtered;
+    // The contents the searches run over: the same while the shells, items and folders are.
+    std::shared_ptr<const VaultContents> m_contents;
+    // The last search: for which filter over which contents. Its caches serve the next one.
+    mutable std::shared_ptr<const VaultSearch> m_search;
+    mutable std::optional<VaultFilter> m_searchedFor;
+    mutable std::shared_ptr<const VaultContents> m_searchedContents;
 };

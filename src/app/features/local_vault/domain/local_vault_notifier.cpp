@@ -11,7 +11,7 @@
 #include "features/local_vault/domain/local_auth_notifier.h"
 #include "features/local_vault/domain/local_items_by_id.h"
 #include "features/local_vault/domain/local_page_merge.h"
-#include "features/local_vault/domain/local_search_text.h"
+#include "features/vault/domain/vault_search.h"
 #include "foundation/coro/next_emission.h"
 #include "foundation/worker/worker_runner.h"
 
@@ -252,7 +252,7 @@ QCoro::Task<> LocalVaultNotifier::saveItem(VaultItem given)
         if (!self || !stillLoaded(generation))
             co_return;
         m_bulkWritten.push_back(item);
-        m_bulkWrittenTexts.append(standaloneSearchText(item));
+        m_bulkWrittenTexts.append(VaultSearch::searchTextOf(item, VaultSearchRules::localVault()));
         // Also when the bulk write ended while this item was being written.
         if (bulkWrittenDue())
             launchReported(publishBulkWritten(), QStringLiteral("bulk write"));
@@ -283,7 +283,7 @@ QCoro::Task<> LocalVaultNotifier::saveItem(VaultItem given)
         items.append(now.items);
         if (readyTexts) {
             texts.reserve(readyTexts->size() + 1);
-            texts.append(standaloneSearchText(item));
+            texts.append(VaultSearch::searchTextOf(item, VaultSearchRules::localVault()));
             texts.append(*readyTexts);
         }
         ++totalCount;
@@ -298,13 +298,13 @@ QCoro::Task<> LocalVaultNotifier::saveItem(VaultItem given)
             const qsizetype at = existing - items.cbegin();
             items[at] = item;
             if (readyTexts)
-                texts[at] = standaloneSearchText(item);
+                texts[at] = VaultSearch::searchTextOf(item, VaultSearchRules::localVault());
         } else if (!editPageInMerge(item.id, item)) {
             // An unread row moved to the front, in front of the page boundary: no page reads it
             // again, so it is listed here where the file now has it.
             items.prepend(item);
             if (readyTexts)
-                texts.prepend(standaloneSearchText(item));
+                texts.prepend(VaultSearch::searchTextOf(item, VaultSearchRules::localVault()));
             ++rowOffset;
         }
     }

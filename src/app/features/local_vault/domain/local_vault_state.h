@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/vault/domain/clearable.h"
-#include "features/vault/domain/vault_filter.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
 #include "features/vault/domain/vault_item_map.h"
@@ -14,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <variant>
-#include <vector>
 
 struct LocalVaultLocked
 {
@@ -31,8 +29,8 @@ struct LocalVaultError
 };
 
 // The open local vault: the pages read so far (newest write first, items saved since at the
-// front). The page's filter and selection are the page's (VaultBrowsing); the local vault
-// filters by search, type and folder alone.
+// front). The page's filter and selection are the page's (VaultBrowsing), and its list is the
+// search's (VaultSearch, with the local vault's rules).
 struct LocalVaultLoaded
 {
     QList<VaultItem> items;
@@ -55,8 +53,8 @@ struct LocalVaultLoaded
         std::optional<bool> isLoadingMore;
         std::optional<bool> isSaving;
         std::optional<int> rowOffset;
-        // With `items`: each item's standaloneSearchText, in the same order, so that a search
-        // does not have to prepare them. Left out, they are prepared when first searched.
+        // With `items`: each item's VaultSearch::searchTextOf, in the same order, so that a
+        // search does not have to prepare them. Left out, the search makes them when first asked.
         std::optional<QStringList> searchTexts;
         // With `items`: each item's shell, in the same order. Left out, they are made when the
         // list first reads them.
@@ -66,13 +64,8 @@ struct LocalVaultLoaded
     };
     LocalVaultLoaded copyWith(const Changes &c) const;
 
-    // What the filter's search, type and folder let through, in list order.
-    QList<VaultItem> filteredItems(const VaultFilter &filter) const;
-    // Where the filtered items stand in `items`, in list order.
-    std::vector<qsizetype> filteredIndexes(const VaultFilter &filter) const;
-    // The items' search texts when they are ready (given with the items or prepared by a
-    // search), else null; a change to the items can then carry them over instead of preparing
-    // every item's text again.
+    // The items' search texts when they were given with the items, else null; a change to the
+    // items can then carry them over instead of preparing every item's text again.
     const QStringList *readySearchTexts() const;
     // Each item's shell, in the order of `items`, for the list: given with the items (made on a
     // worker) or made when first read, and shared by the copies of the state.
@@ -92,17 +85,14 @@ struct LocalVaultLoaded
         std::shared_ptr<std::shared_ptr<const T>> slot = std::make_shared<std::shared_ptr<const T>>();
         bool operator==(const SharedCache &) const { return true; }
     };
-    // The items' texts a search compares against, lower-cased once: a key then costs one pass
-    // over ready texts, not a lower-casing of every item.
+    // The items' texts a search compares against, lower-cased once where the items were read or
+    // written: a key then costs one pass over ready texts, not a lower-casing of every item.
     struct SearchTexts;
     SharedCache<SearchTexts> searchCache;
     struct ItemShells;
     SharedCache<ItemShells> shellCache;
     struct ItemsById;
     SharedCache<ItemsById> byIdCache;
-
-private:
-    const SearchTexts &searchTexts() const;
 };
 
 using LocalVaultState = std::variant<LocalVaultLocked, LocalVaultLoading, LocalVaultLoaded, LocalVaultError>;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/profiles/domain/vault_profile.h"
-#include "features/server_vault/domain/vault_search.h"
+#include "features/vault/domain/vault_search.h"
 #include "features/vault/domain/cipher_type.h"
 #include "features/vault/domain/folder_groups.h"
 #include "features/vault/domain/refused_write.h"

@@ -17,6 +17,33 @@
 #include <optional>
 #include <vector>
 
+// How a vault lists and searches its items. The defaults are the server vault's.
+struct VaultSearchRules
+{
+    // Listed by lower-cased name; otherwise in the order the contents hold them.
+    bool byName = true;
+    // A query searches within the type and folder chosen; otherwise the whole vault.
+    bool queryWithinFilter = false;
+    // A folder id listed twice names its first folder; otherwise its last.
+    bool firstFolderName = false;
+    // Every listed item is at hand, decrypted: a search compares one text made from all of the
+    // item (searchTextOf) and nothing of the shell alone. Such a vault lists in stored order.
+    bool itemsAtHand = false;
+    // The username and URIs of any item with login details are searched; otherwise a login's.
+    bool loginDetailsOfAnyType = false;
+
+    static VaultSearchRules serverVault() { return {}; }
+    static VaultSearchRules localVault()
+    {
+        return {.byName = false,
+                .queryWithinFilter = true,
+                .firstFolderName = true,
+                .itemsAtHand = true,
+                .loginDetailsOfAnyType = true};
+    }
+    bool operator==(const VaultSearchRules &) const = default;
+};
+
 // The search over one vault state's contents with its filter: the filtered list and the views
 // that depend on the shells alone (active and trashed items, counts, tags), worked out when
 // first read. The lower-cased texts a search compares against are kept in caches shared by the
@@ -34,8 +61,15 @@ class VaultSearch
 
 public:
     // A search over these contents with this filter; with `from`, it shares that search's caches.
+    // A vault whose items are at hand may give each shell's searchTextOf, in the shells' order,
+    // made away from the UI thread; otherwise they are made when a query first needs them.
     VaultSearch(std::shared_ptr<const VaultContents> contents, VaultFilter filter, ActiveVaultProfile profile,
-                const VaultSearch *from);
+                const VaultSearch *from, VaultSearchRules rules = {}, std::optional<QStringList> givenTexts = {});
+
+    // What a search of a vault whose items are at hand compares a query against: the item's
+    // name, notes and login details (as the rules say), lower-cased, each followed by a zero
+    // character, which no typed query holds, so that no match spans two texts.
+    static QString searchTextOf(const VaultItem &item, const VaultSearchRules &rules);
 
     // Decrypted items made ready away from the UI thread: prepare (UI thread) freezes what
     // adding them reads, run goes on any thread and makes the next map of items with the items'
@@ -135,7 +169,12 @@ private:
     void rememberSearch(const FilterInputs &in, const std::vector<qsizetype> &picks) const;
     const QList<VaultItemShell> &listOf(const FilterInputs &in, std::vector<qsizetype> picks,
                                         std::optional<QList<VaultItemShell>> made = std::nullopt) const;
-    const ShellTexts &shellTexts() const;
+    // Without texts: the light form, the shells alone, when no texts are made yet.
+    const ShellTexts &shellTexts(bool withTexts = true) const;
+    std::shared_ptr<ShellTexts> makeAtHandTexts() const;
+    // The texts with their active and trashed lists and counts, made here for a vault whose
+    // items are at hand, whose search does not need them.
+    const ShellTexts &shellViews() const;
     const ItemTexts &itemTexts() const;
     std::shared_ptr<const ItemText> itemText(const VaultItem &item) const;
     static bool isTextOf(const ItemText &text, const VaultItem &item);
@@ -146,8 +185,14 @@ private:
         const std::shared_ptr<ShellTexts> &shells, const VaultItemMap &fullItems,
         const QHash<QString, std::shared_ptr<const ItemText>> &known);
 
+    // Lists in stored order without a query: no text is made for that.
+    bool listsWithoutTexts() const;
+    static bool fieldByField(const VaultItem &item, const QString &needle, const VaultSearchRules &rules);
+
     std::shared_ptr<const VaultContents> m_contents;
     VaultFilter m_filter;
+    VaultSearchRules m_rules;
+    std::optional<QStringList> m_givenTexts;
     ActiveVaultProfile m_activeProfile;
     std::shared_ptr<Derived> m_derived;
     std::shared_ptr<TextCache> m_textCache;

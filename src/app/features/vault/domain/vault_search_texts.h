@@ -3,7 +3,7 @@
 // What the vault search compares against and the caches it keeps between states. Read by
 // vault_search.cpp alone.
 
-#include "features/server_vault/domain/vault_search.h"
+#include "features/vault/domain/vault_search.h"
 
 #include <QMultiHash>
 
@@ -18,8 +18,12 @@
 struct VaultSearch::ShellTexts
 {
     QList<VaultItemShell> shells; // the list these texts belong to
+    // False for a list in stored order without a query, which reads the shells alone: then
+    // only `shells` is filled in.
+    bool textsMade = true;
     // What a search sees of an item not decrypted yet: name and first URI, lower-cased, each
     // followed by a zero character, which no typed query holds, so no match spans two texts.
+    // With the items at hand: each item's searchTextOf, and no name or URI apart.
     QStringList haystacks;
     // The two parts of each haystack: one lower-cased text per shell, not a second copy of them.
     // Views into `haystacks`, whose texts are never changed, so they stay valid as long as it.
@@ -130,6 +134,9 @@ struct VaultSearch::TextCache
         QList<VaultFolder> folders;
         ActiveVaultProfile profile;
         QString needle;
+        // What else it let through by, for a query searched within the type and folder chosen.
+        std::optional<CipherType> typeFilter;
+        std::optional<QString> selectedFolderId;
         std::shared_ptr<const std::vector<qsizetype>> picks;
     };
     std::optional<Search> lastSearch;
@@ -142,6 +149,8 @@ struct VaultSearch::FilterInputs
     std::shared_ptr<ShellTexts> shells;
     std::shared_ptr<const ItemTexts> items; // for a search over the active items
     QString needle;                         // the query, lower-cased
+    VaultSearchRules rules;
+    VaultItemMap atHand; // with the items at hand, for a query compared field by field
     bool showTrash = false;
     std::optional<CipherType> typeFilter;
     std::optional<QString> selectedFolderId;
@@ -162,8 +171,8 @@ struct VaultSearch::FilterInputs
     // The same filter over the same texts, however it is narrowed.
     bool sameFilterAs(const FilterInputs &o) const
     {
-        return shells == o.shells && items == o.items && needle == o.needle && showTrash == o.showTrash
-               && typeFilter == o.typeFilter && selectedFolderId == o.selectedFolderId
+        return shells == o.shells && items == o.items && needle == o.needle && rules == o.rules
+               && showTrash == o.showTrash && typeFilter == o.typeFilter && selectedFolderId == o.selectedFolderId
                && selectedCollectionId == o.selectedCollectionId && selectedTags == o.selectedTags
                && folders == o.folders && profile == o.profile;
     }

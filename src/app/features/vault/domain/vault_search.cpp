@@ -1,6 +1,6 @@
-#include "features/server_vault/domain/vault_search.h"
+#include "features/vault/domain/vault_search.h"
 
-#include "features/server_vault/domain/vault_search_texts.h"
+#include "features/vault/domain/vault_search_texts.h"
 
 #include <QStringMatcher>
 
@@ -25,10 +25,45 @@ QStringList lowered(const QStringList &texts)
 } // namespace
 
 VaultSearch::VaultSearch(std::shared_ptr<const VaultContents> contents, VaultFilter filter, ActiveVaultProfile profile,
-                         const VaultSearch *from)
-    : m_contents(std::move(contents)), m_filter(std::move(filter)), m_activeProfile(std::move(profile)),
-      m_derived(std::make_shared<Derived>()), m_textCache(from ? from->m_textCache : std::make_shared<TextCache>())
+                         const VaultSearch *from, VaultSearchRules rules, std::optional<QStringList> givenTexts)
+    : m_contents(std::move(contents)), m_filter(std::move(filter)), m_rules(rules), m_givenTexts(std::move(givenTexts)),
+      m_activeProfile(std::move(profile)), m_derived(std::make_shared<Derived>()),
+      m_textCache(from ? from->m_textCache : std::make_shared<TextCache>())
 {
+}
+
+QString VaultSearch::searchTextOf(const VaultItem &item, const VaultSearchRules &rules)
+{
+    const QChar end(0);
+    QString text = item.name + end;
+    if (item.notes)
+        text += *item.notes + end;
+    if (item.login && (rules.loginDetailsOfAnyType || item.type == CipherType::Login)) {
+        if (item.login->username)
+            text += *item.login->username + end;
+        for (const QString &uri : item.login->uris)
+            text += uri + end;
+    }
+    return text.toLower();
+}
+
+bool VaultSearch::fieldByField(const VaultItem &item, const QString &needle, const VaultSearchRules &rules)
+{
+    if (item.name.toLower().contains(needle) || (item.notes && item.notes->toLower().contains(needle)))
+        return true;
+    if (item.login && (rules.loginDetailsOfAnyType || item.type == CipherType::Login)) {
+        if (item.login->username && item.login->username->toLower().contains(needle))
+            return true;
+        for (const QString &uri : item.login->uris)
+            if (uri.toLower().contains(needle))
+                return true;
+    }
+    return false;
+}
+
+bool VaultSearch::listsWithoutTexts() const
+{
+    return !m_rules.byName && m_filter.searchQuery.isEmpty();
 }
 
 VaultSearch::PreparedItems VaultSearch::prepare(QList<std::shared_ptr<const VaultItem>> items, bool listedOnly) const
@@ -148,12 +183,12 @@ void VaultSearch::handOverList(const VaultSearch &next) const
 
 const QList<VaultItemShell> &VaultSearch::activeShells() const
 {
-    return shellTexts().active;
+    return shellViews().active;
 }
 
 const QList<VaultItemShell> &VaultSearch::trashedShells() const
 {
-    return shellTexts().trashed;
+    return shellViews().trashed;
 }
 
 void VaultSearch::prepareViews() const
@@ -177,7 +212,7 @@ bool VaultSearch::listsRevision(const QString &id, const QDateTime &revisionDate
 
 const QStringList &VaultSearch::allTags() const
 {
-    const ShellTexts &texts = shellTexts();
+    const ShellTexts &texts = shellViews();
     if (!texts.tags) {
         QSet<QString> tags;
         for (const VaultItemShell &s : texts.active)
@@ -199,15 +234,25 @@ const QStringList &VaultSearch::fullItemOrder() const
 
 std::shared_ptr<const VaultShellCounts> VaultSearch::shellCounts() const
 {
-    return shellTexts().counts;
+    return shellViews().counts;
 }
 
-const VaultSearch::ShellTexts &VaultSearch::shellTexts() const
+const VaultSearch::ShellTexts &VaultSearch::shellTexts(bool withTexts) const
 {
-    if (m_derived->shellTexts)
+    if (m_derived->shellTexts && (m_derived->shellTexts->textsMade || !withTexts))
         return *m_derived->shellTexts;
     std::shared_ptr<ShellTexts> &cached = m_textCache->shells;
-    if (!cached || !cached->shells.isSharedWith(m_contents->shells)) {
+    const bool current = cached && cached->shells.isSharedWith(m_contents->shells);
+    if (current && !cached->textsMade && !withTexts) {
+        // Stays the light one: a list in stored order without a query reads the shells alone.
+    } else if (!withTexts && !current) {
+        auto t = std::make_shared<ShellTexts>();
+        t->shells = m_contents->shells;
+        t->textsMade = false;
+        cached = t;
+    } else if (m_rules.itemsAtHand && (!current || !cached->textsMade)) {
+        cached = makeAtHandTexts();
+    } else if (!current || !cached->textsMade) {
         auto t = std::make_shared<ShellTexts>();
         t->shells = m_contents->shells;
         t->haystacks.reserve(m_contents->shells.size());
@@ -239,6 +284,39 @@ const VaultSearch::ShellTexts &VaultSearch::shellTexts() const
     }
     m_derived->shellTexts = cached;
     return *cached;
+}
+
+std::shared_ptr<VaultSearch::ShellTexts> VaultSearch::makeAtHandTexts() const
+{
+    auto t = std::make_shared<ShellTexts>();
+    const QList<VaultItemShell> &shells = m_contents->shells;
+    t->shells = shells;
+    if (m_givenTexts && m_givenTexts->size() == shells.size()) {
+        t->haystacks = *m_givenTexts;
+    } else {
+        t->haystacks.reserve(shells.size());
+        for (const VaultItemShell &s : shells) {
+            const auto item = m_contents->fullItems.constFind(s.id);
+            VaultItem named;
+            named.name = s.name;
+            t->haystacks.append(searchTextOf(item != m_contents->fullItems.cend() ? *item : named, m_rules));
+        }
+    }
+    // The active and trashed lists and the counts are made when first read (shellViews): a
+    // search key does not need them.
+    return t;
+}
+
+const VaultSearch::ShellTexts &VaultSearch::shellViews() const
+{
+    const ShellTexts &texts = shellTexts();
+    if (texts.counts)
+        return texts;
+    ShellTexts &t = *m_derived->shellTexts;
+    for (const VaultItemShell &s : t.shells)
+        (s.deletedDate ? t.trashed : t.active).append(s);
+    t.counts = std::make_shared<const VaultShellCounts>(VaultShellCounts::of(t.shells));
+    return t;
 }
 
 namespace {
@@ -391,7 +469,7 @@ constexpr qsizetype kCancelCheckEvery = 4096;
 
 bool VaultSearch::itemTextsReady() const
 {
-    if (m_derived->itemTexts)
+    if (m_derived->itemTexts || m_rules.itemsAtHand)
         return true;
     shellTexts();
     const std::shared_ptr<const ItemTexts> &cached = m_textCache->items;
@@ -402,9 +480,10 @@ bool VaultSearch::itemTextsReady() const
 VaultSearch::FilterInputs VaultSearch::filterInputs(bool itemsHere) const
 {
     FilterInputs in;
-    shellTexts();
+    shellTexts(!listsWithoutTexts());
     in.shells = m_derived->shellTexts;
     in.needle = m_filter.searchQuery.toLower();
+    in.rules = m_rules;
     in.showTrash = m_filter.showTrash;
     in.typeFilter = m_filter.typeFilter;
     in.selectedFolderId = m_filter.selectedFolderId;
@@ -415,11 +494,17 @@ VaultSearch::FilterInputs VaultSearch::filterInputs(bool itemsHere) const
     if (in.searchesActive() && !itemsHere && !itemTextsReady()) {
         in.assemble = FilterInputs::Assembly{m_contents->fullItems, m_textCache->itemTextById};
     } else if (in.searchesActive()) {
-        itemTexts();
-        in.items = m_derived->itemTexts;
+        if (m_rules.itemsAtHand) {
+            in.atHand = m_contents->fullItems;
+        } else {
+            itemTexts();
+            in.items = m_derived->itemTexts;
+        }
         const std::optional<TextCache::Search> &last = m_textCache->lastSearch;
         if (last && last->shells == in.shells && last->items == in.items && in.needle.contains(last->needle)
-            && last->folders == m_contents->folders && last->profile == m_activeProfile)
+            && last->folders == m_contents->folders && last->profile == m_activeProfile
+            && (!m_rules.queryWithinFilter
+                || (last->typeFilter == in.typeFilter && last->selectedFolderId == in.selectedFolderId)))
             in.narrowFrom = last->picks;
     }
     return in;
@@ -428,9 +513,9 @@ VaultSearch::FilterInputs VaultSearch::filterInputs(bool itemsHere) const
 void VaultSearch::rememberSearch(const FilterInputs &in, const std::vector<qsizetype> &picks) const
 {
     if (in.searchesActive())
-        m_textCache->lastSearch = TextCache::Search{in.shells,  in.items,
-                                                    in.folders, in.profile,
-                                                    in.needle,  std::make_shared<const std::vector<qsizetype>>(picks)};
+        m_textCache->lastSearch = TextCache::Search{
+            in.shells, in.items,      in.folders,          in.profile,
+            in.needle, in.typeFilter, in.selectedFolderId, std::make_shared<const std::vector<qsizetype>>(picks)};
 }
 
 const QList<VaultItemShell> &VaultSearch::listOf(const FilterInputs &in, std::vector<qsizetype> picks,
@@ -438,6 +523,9 @@ const QList<VaultItemShell> &VaultSearch::listOf(const FilterInputs &in, std::ve
 {
     TextCache &cache = *m_textCache;
     if (cache.filteredFrom != in.shells || cache.filteredPicks != picks) {
+        // In stored order, a list of every shell is the shells as they are.
+        if (!made && !in.rules.byName && qsizetype(picks.size()) == in.shells->shells.size())
+            made = in.shells->shells;
         if (!made) {
             made.emplace();
             made->reserve(qsizetype(picks.size()));
@@ -510,32 +598,66 @@ bool VaultSearch::takeResult(const SearchJob &job) const
 std::optional<std::vector<qsizetype>> VaultSearch::pickFilteredShells(const FilterInputs &in,
                                                                       const std::atomic<bool> *cancelled)
 {
-    // Walking the shells in name order gives the sorted list without sorting per keystroke.
     const ShellTexts &texts = *in.shells;
     const QString &needle = in.needle;
+    const VaultSearchRules &rules = in.rules;
     std::vector<qsizetype> result;
     qsizetype seen = 0;
     const auto isCancelled = [&] {
         return cancelled && seen++ % kCancelCheckEvery == 0 && cancelled->load(std::memory_order_relaxed);
     };
+    // Walking the shells in name order gives the sorted list without sorting per keystroke; a
+    // vault in stored order walks them as they stand. False once cancelled.
+    const auto walk = [&](const auto &visit) {
+        if (rules.byName) {
+            for (qsizetype i : texts.byName) {
+                if (isCancelled())
+                    return false;
+                visit(i);
+            }
+        } else {
+            for (qsizetype i = 0; i < texts.shells.size(); ++i) {
+                if (isCancelled())
+                    return false;
+                visit(i);
+            }
+        }
+        return true;
+    };
+    const auto chosen = [&](const VaultItemShell &s) {
+        if (in.typeFilter && s.type != *in.typeFilter)
+            return false;
+        if (in.selectedFolderId) {
+            if (in.selectedFolderId->isEmpty() ? (s.folderId && !s.folderId->isEmpty())
+                                               : s.folderId != in.selectedFolderId)
+                return false;
+        }
+        if (in.selectedCollectionId && !s.collectionIds.contains(*in.selectedCollectionId))
+            return false;
+        return in.selectedTags.isEmpty()
+               || std::all_of(in.selectedTags.cbegin(), in.selectedTags.cend(),
+                              [&](const QString &tag) { return s.tags.contains(tag); });
+    };
 
     if (in.showTrash) {
-        for (qsizetype i : texts.byName) {
-            if (isCancelled())
-                return std::nullopt;
-            const VaultItemShell &s = texts.shells.at(i);
-            if (s.deletedDate && (needle.isEmpty() || texts.lowerNames.at(i).contains(needle)))
-                result.push_back(i);
-        }
+        const auto nameHas = [&](qsizetype i) {
+            return rules.itemsAtHand ? texts.shells.at(i).name.toLower().contains(needle)
+                                     : texts.lowerNames.at(i).contains(needle);
+        };
+        if (!walk([&](qsizetype i) {
+                if (texts.shells.at(i).deletedDate && (needle.isEmpty() || nameHas(i)))
+                    result.push_back(i);
+            }))
+            return std::nullopt;
         return result;
     }
 
     if (!needle.isEmpty()) {
-        const ItemTexts &items = *in.items;
-        // A folder id names the last folder listed with it.
+        // A folder id names the first or the last folder listed with it, as the vault's rules say.
         QHash<QString, QString> folderNames;
         for (const VaultFolder &f : in.folders)
-            folderNames.insert(f.id, f.name);
+            if (!rules.firstFolderName || !folderNames.contains(f.id))
+                folderNames.insert(f.id, f.name);
         QSet<QString> foundFolders;
         for (auto it = folderNames.cbegin(); it != folderNames.cend(); ++it)
             if (it->toLower().contains(needle))
@@ -544,60 +666,57 @@ std::optional<std::vector<qsizetype>> VaultSearch::pickFilteredShells(const Filt
         const bool plainNeedle = !needle.contains(QChar(0));
         const QStringMatcher matcher(needle);
         const auto contains = [&](QStringView haystack) { return matcher.indexIn(haystack) >= 0; };
-        const auto found = [&](qsizetype i) {
-            const ItemText *e = items.entries[size_t(i)].get();
-            const std::optional<QString> &folderId = texts.shells.at(i).folderId;
-            if (plainNeedle) {
-                return (e ? contains(texts.lowerNames.at(i)) || contains(e->haystack) : contains(texts.haystacks.at(i)))
-                       || (!foundFolders.isEmpty() && folderId && foundFolders.contains(*folderId));
+        // The separator in a query would match across two texts: such a query compares field by
+        // field.
+        const auto textFound = [&](qsizetype i) {
+            if (rules.itemsAtHand) {
+                if (plainNeedle)
+                    return contains(texts.haystacks.at(i));
+                const auto item = in.atHand.constFind(texts.shells.at(i).id);
+                return item != in.atHand.cend() && fieldByField(*item, needle, rules);
             }
+            const ItemText *e = in.items->entries[size_t(i)].get();
+            if (plainNeedle)
+                return e ? contains(texts.lowerNames.at(i)) || contains(e->haystack) : contains(texts.haystacks.at(i));
             if (texts.lowerNames.at(i).contains(needle))
                 return true;
-            if (e) {
-                if (e->login) {
-                    if (has(e->username))
-                        return true;
-                    for (const QString &uri : e->uris)
-                        if (uri.contains(needle))
-                            return true;
-                }
-                if (has(e->notes))
+            if (!e)
+                return has(texts.lowerFirstUris.at(i));
+            if (e->login) {
+                if (has(e->username))
                     return true;
-            } else if (has(texts.lowerFirstUris.at(i))) {
-                return true;
+                for (const QString &uri : e->uris)
+                    if (uri.contains(needle))
+                        return true;
             }
-            return !foundFolders.isEmpty() && folderId && foundFolders.contains(*folderId);
+            return has(e->notes);
         };
-        for (qsizetype i : in.narrowFrom ? *in.narrowFrom : texts.byName) {
-            if (isCancelled())
-                return std::nullopt;
+        const auto found = [&](qsizetype i) {
+            const std::optional<QString> &folderId = texts.shells.at(i).folderId;
+            return textFound(i) || (!foundFolders.isEmpty() && folderId && foundFolders.contains(*folderId));
+        };
+        const auto pick = [&](qsizetype i) {
             const VaultItemShell &s = texts.shells.at(i);
-            if (!s.deletedDate && matchesProfile(in.profile, s) && found(i))
+            if (!s.deletedDate && matchesProfile(in.profile, s) && (!rules.queryWithinFilter || chosen(s)) && found(i))
                 result.push_back(i);
+        };
+        if (in.narrowFrom) {
+            for (qsizetype i : *in.narrowFrom) {
+                if (isCancelled())
+                    return std::nullopt;
+                pick(i);
+            }
+        } else if (!walk(pick)) {
+            return std::nullopt;
         }
         return result;
     }
 
-    for (qsizetype i : texts.byName) {
-        if (isCancelled())
-            return std::nullopt;
-        const VaultItemShell &s = texts.shells.at(i);
-        if (s.deletedDate || !matchesProfile(in.profile, s))
-            continue;
-        if (in.typeFilter && s.type != *in.typeFilter)
-            continue;
-        if (in.selectedFolderId) {
-            if (in.selectedFolderId->isEmpty() ? (s.folderId && !s.folderId->isEmpty())
-                                               : s.folderId != in.selectedFolderId)
-                continue;
-        }
-        if (in.selectedCollectionId && !s.collectionIds.contains(*in.selectedCollectionId))
-            continue;
-        if (!in.selectedTags.isEmpty()
-            && !std::all_of(in.selectedTags.cbegin(), in.selectedTags.cend(),
-                            [&](const QString &tag) { return s.tags.contains(tag); }))
-            continue;
-        result.push_back(i);
-    }
+    if (!walk([&](qsizetype i) {
+            const VaultItemShell &s = texts.shells.at(i);
+            if (!s.deletedDate && matchesProfile(in.profile, s) && chosen(s))
+                result.push_back(i);
+        }))
+        return std::nullopt;
     return result;
 }
