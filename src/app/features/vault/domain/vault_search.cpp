@@ -695,9 +695,14 @@ std::optional<std::vector<qsizetype>> VaultSearch::pickFilteredShells(const Filt
             const std::optional<QString> &folderId = texts.shells.at(i).folderId;
             return textFound(i) || (!foundFolders.isEmpty() && folderId && foundFolders.contains(*folderId));
         };
+        const auto listable = [&](const VaultItemShell &s) {
+            return !s.deletedDate && matchesProfile(in.profile, s) && (!rules.queryWithinFilter || chosen(s));
+        };
         const auto pick = [&](qsizetype i) {
             const VaultItemShell &s = texts.shells.at(i);
-            if (!s.deletedDate && matchesProfile(in.profile, s) && (!rules.queryWithinFilter || chosen(s)) && found(i))
+            // With the items at hand the text is read first: most items fail it, and then their
+            // shells, a cold pass over memory of their own, are not read at all.
+            if (rules.itemsAtHand ? found(i) && listable(s) : listable(s) && found(i))
                 result.push_back(i);
         };
         if (in.narrowFrom) {
