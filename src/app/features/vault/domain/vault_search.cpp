@@ -705,6 +705,19 @@ std::optional<std::vector<qsizetype>> VaultSearch::pickFilteredShells(const Filt
             if (rules.itemsAtHand ? found(i) && listable(s) : listable(s) && found(i))
                 result.push_back(i);
         };
+        if (rules.itemsAtHand && plainNeedle && !in.narrowFrom) {
+            // A key over a vault whose items are at hand: one tight pass over its texts.
+            for (qsizetype i = 0; i < texts.haystacks.size(); ++i) {
+                if (isCancelled())
+                    return std::nullopt;
+                const std::optional<QString> &folderId = texts.shells.at(i).folderId;
+                if ((contains(texts.haystacks.at(i))
+                     || (!foundFolders.isEmpty() && folderId && foundFolders.contains(*folderId)))
+                    && listable(texts.shells.at(i)))
+                    result.push_back(i);
+            }
+            return result;
+        }
         if (in.narrowFrom) {
             for (qsizetype i : *in.narrowFrom) {
                 if (isCancelled())
