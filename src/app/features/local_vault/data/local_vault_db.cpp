@@ -4,8 +4,8 @@
 #include "core/storage/sqlite_statement.h"
 #include "features/local_vault/data/local_item_codec.h"
 #include "features/local_vault/data/local_vault_files.h"
-#include "features/vault/domain/vault_search.h"
 #include "features/local_vault/domain/local_vault_logging.h"
+#include "features/vault/domain/vault_search.h"
 
 #include <QDir>
 #include <QFile>
