@@ -297,9 +297,9 @@ std::shared_ptr<VaultSearch::ShellTexts> VaultSearch::makeAtHandTexts() const
         t->haystacks.reserve(shells.size());
         for (const VaultItemShell &s : shells) {
             const auto item = m_contents->fullItems.constFind(s.id);
-            VaultItem named;
-            named.name = s.name;
-            t->haystacks.append(searchTextOf(item != m_contents->fullItems.cend() ? *item : named, m_rules));
+            // A shell whose item is not there is found by its name alone.
+            t->haystacks.append(item != m_contents->fullItems.cend() ? searchTextOf(*item, m_rules)
+                                                                     : (s.name + QChar(0)).toLower());
         }
     }
     // The active and trashed lists and the counts are made when first read (shellViews): a
