@@ -146,6 +146,9 @@ const std::map<QString, Message> &messages()
         {QStringLiteral("write_answer_unrecognised_kept"),
          plain(&AppLocalizations::failureWriteAnswerUnrecognisedKept)},
         {QStringLiteral("write_answer_unrecognised"), plain(&AppLocalizations::failureWriteAnswerUnrecognised)},
+        // A change sent whose answer never came, and one made behind it, wait for the next sync
+        {QStringLiteral("write_unconfirmed"), plain(&AppLocalizations::failureWriteUnconfirmed)},
+        {QStringLiteral("write_waits_for_earlier"), plain(&AppLocalizations::failureWriteWaitsForEarlier)},
     };
     return table;
 }

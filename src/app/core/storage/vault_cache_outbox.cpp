@@ -466,6 +466,23 @@ QCoro::Task<void> VaultCacheService::unmarkQueuedWriteSent(CacheOwner owner, qin
     co_await unmarked;
 }
 
+QCoro::Task<bool> VaultCacheService::rewriteQueuedWrite(CacheOwner owner, qint64 id, quint64 seq,
+                                                        QByteArray payloadJson)
+{
+    QCoro::Task<bool> changed = m_workers.run([this, key = m_crypto.keyCopy(), owner, id, seq, payloadJson] {
+        admit(owner);
+        sqlite3 *handle = openedOutbox();
+        CacheStatement change(handle,
+                              "UPDATE outbox SET payload_json = ?1, sent_json = NULL WHERE id = ?2 AND seq = ?3");
+        change.bind(1, DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson)))
+            .bind(2, id)
+            .bind(3, qint64(seq))
+            .run();
+        return sqlite3_changes(handle) > 0;
+    });
+    co_return co_await changed;
+}
+
 QCoro::Task<void> VaultCacheService::requeueWrite(CacheOwner account, qint64 id, QString cipherId,
                                                   QByteArray payloadJson)
 {

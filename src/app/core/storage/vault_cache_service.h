@@ -150,6 +150,10 @@ public:
     QCoro::Task<bool> markQueuedWriteSent(CacheOwner owner, qint64 id, quint64 seq, QByteArray sentJson);
     // What went out was answered without being carried out: nothing to compare at the next sync.
     QCoro::Task<void> unmarkQueuedWriteSent(CacheOwner owner, qint64 id);
+    // The row's change, not sent (again) yet, becomes `payloadJson` in its place in its item's
+    // order: one the server showed not done, an update that is to name the revision a change
+    // before it gave. False when the row no longer holds `seq`.
+    QCoro::Task<bool> rewriteQueuedWrite(CacheOwner owner, qint64 id, quint64 seq, QByteArray payloadJson);
     // The row becomes a pending update of `cipherId` with `payloadJson`, sent or not (a create
     // found on the server under its id, with edits made after it).
     QCoro::Task<void> requeueWrite(CacheOwner owner, qint64 id, QString cipherId, QByteArray payloadJson);

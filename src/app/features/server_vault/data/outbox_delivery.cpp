@@ -5,6 +5,7 @@
 #include "core/network/http_exception.h"
 #include "features/server_vault/data/refused_writes.h"
 #include "features/server_vault/data/saved_cipher_copy.h"
+#include "features/server_vault/data/sent_change_settlement.h"
 #include "features/server_vault/data/vault_api_client.h"
 #include "features/server_vault/data/write_answer.h"
 #include "features/vault/domain/vault_logging.h"
@@ -15,6 +16,8 @@
 #include <QPromise>
 
 #include <QCoroFuture>
+
+#include <limits>
 
 namespace {
 
@@ -58,6 +61,80 @@ QString revisionOf(const QJsonObject &answer)
 } // namespace
 
 OutboxDelivery::OutboxDelivery(VaultApiClient &api, VaultCacheService &cache) : m_api(api), m_cache(cache) {}
+
+QString OutboxDelivery::requestKey(const CacheOwner &owner, quint64 seq)
+{
+    return owner.tag + QLatin1Char('\n') + QString::number(owner.signIn) + QLatin1Char('\n') + QString::number(seq);
+}
+
+void OutboxDelivery::requestGoes(const CacheOwner &owner, quint64 seq)
+{
+    m_unanswered.insert(requestKey(owner, seq), std::numeric_limits<quint64>::max());
+}
+
+void OutboxDelivery::requestEnded(const CacheOwner &owner, quint64 seq, bool answered)
+{
+    if (answered)
+        m_unanswered.remove(requestKey(owner, seq));
+    else
+        m_unanswered.insert(requestKey(owner, seq), ++m_clock);
+}
+
+bool OutboxDelivery::maySettle(const CacheOwner &owner, quint64 seq, quint64 mark) const
+{
+    const auto ended = m_unanswered.constFind(requestKey(owner, seq));
+    return ended == m_unanswered.cend() || *ended < mark;
+}
+
+QString OutboxDelivery::itemKey(const CacheOwner &owner, const QString &id)
+{
+    return owner.tag + QLatin1Char('\n') + QString::number(owner.signIn) + QLatin1Char('\n') + id;
+}
+
+QCoro::Task<void> OutboxDelivery::carryRevision(HttpClient &client, VaultAccount account, QString cipherId, quint64 seq,
+                                                QString revision)
+{
+    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(account.owner);
+    const QList<QueuedWrite> queue = co_await loading;
+    QList<QueuedWrite> later;
+    for (const QueuedWrite &write : queue)
+        if (write.cipherId == cipherId && write.seq > seq && write.action == QLatin1String("update")
+            && write.sentJson.isEmpty())
+            later.append(write);
+    if (later.isEmpty())
+        co_return;
+    if (revision.isEmpty()) {
+        try {
+            QCoro::Task<std::optional<QString>> asking = currentRevision(client, account, cipherId);
+            revision = (co_await asking).value_or(QString());
+        } catch (const HttpException &) {
+            // Asked again before the update goes.
+        }
+        if (revision.isEmpty())
+            co_return;
+        m_revisionUnknown.remove(itemKey(account.owner, cipherId));
+    }
+    for (const QueuedWrite &write : std::as_const(later)) {
+        // One written over meanwhile keeps its own record; it asks for the revision when it goes.
+        QCoro::Task<bool> rewriting = m_cache.rewriteQueuedWrite(account.owner, write.id, write.seq,
+                                                                 withRevision(write.payloadJson, revision));
+        if (!co_await rewriting)
+            forgetRevision(account.owner, cipherId);
+    }
+}
+
+QCoro::Task<std::optional<QString>> OutboxDelivery::currentRevision(HttpClient &client, VaultAccount account,
+                                                                    QString id)
+{
+    HttpRequestOptions options;
+    options.headers = VaultApiClient::authHeaders(account.token);
+    const HttpResponse response = co_await client.get(QStringLiteral("/api/ciphers/") + id, options);
+    // Only the server's own record of the item tells its revision.
+    if (!WriteAnswer::isServers(response, WriteAnswer::Change::Update, id))
+        co_return std::nullopt;
+    const QString revision = revisionOf(QJsonDocument::fromJson(response.body).object());
+    co_return revision.isEmpty() ? std::nullopt : std::optional(revision);
+}
 
 std::shared_ptr<OutboxDelivery::Lane> OutboxDelivery::joinLane(const CacheOwner &owner, const QString &cipherId)
 {
@@ -152,7 +229,8 @@ QCoro::Task<OutboxDelivery::Outcome> OutboxDelivery::deliverNow(VaultAccount acc
                             {"path", request.path},
                             {"body", QString::fromUtf8(request.body)},
                             {"answer", int(request.answer)},
-                            {"answeredId", request.answeredId}};
+                            {"answeredId", request.answeredId},
+                            {"dropUnanswered", !request.settledBySync}};
     QCoro::Task<Outcome> delivering = queueAndAwait(account, request.lane, request.kind,
                                                     QJsonDocument(entry).toJson(QJsonDocument::Compact));
     Outcome outcome = co_await delivering;
@@ -246,8 +324,7 @@ QCoro::Task<OutboxDelivery::Outcome> OutboxDelivery::deliverAfter(VaultAccount a
 
 std::exception_ptr OutboxDelivery::waitingForSync()
 {
-    return std::make_exception_ptr(HttpException(HttpException::Kind::ConnectionError, HttpRequest{}, std::nullopt,
-                                                 QStringLiteral("an earlier change waits for the next sync")));
+    return std::make_exception_ptr(CodedException(kWaitsForEarlierCode));
 }
 
 QCoro::Task<OutboxDelivery::Outcome> OutboxDelivery::queueAndAwait(VaultAccount account, QString laneId, QString action,
@@ -307,8 +384,9 @@ QCoro::Task<OutboxDelivery::Outcome> OutboxDelivery::queueAndAwait(VaultAccount 
         if (seq != 0 && isRequest(action)) {
             try {
                 const QList<QueuedWrite> queue = co_await m_cache.loadWriteQueue(account.owner);
+                // One sent without an answer back waits for the next sync to settle it.
                 for (const QueuedWrite &write : queue)
-                    if (write.seq == seq)
+                    if (write.seq == seq && write.sentJson.isEmpty())
                         co_await m_cache.removeQueuedWrite(account.owner, write.id, write.seq);
             } catch (const std::exception &e) {
                 qCWarning(lcVaultRepo).noquote() << "outbox: an unsent change stays:" << displayTextOf(e);
@@ -371,7 +449,8 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::sendNext(std::s
         const std::optional<QueuedWrite> write = sendable(co_await loading, cipherId);
         if (!write)
             co_return std::nullopt;
-        if (isRequest(write->action) && !lane->told.contains(write->seq)) {
+        if (isRequest(write->action) && !lane->told.contains(write->seq)
+            && !write->payload.value(kResendKey).toBool()) {
             // Left by a run that ended before its answer: a change not kept for later is not sent
             // on its writer's behalf once nobody awaits it.
             qCWarning(lcVaultRepo).noquote()
@@ -406,12 +485,21 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
         if (!co_await marking)
             co_return std::nullopt;
         const quint64 seq = write.seq;
+        const QStringList changed = SentChangeSettlement::itemsChangedBy(write);
         QCoro::Task<Step> sending = sendRequest(std::move(write), client, account);
         const Step step = co_await sending;
         // A restore is answered with the item: an edit made before that answer follows it.
-        if (const QString revision = revisionOf(step.outcome.answer);
-            step.outcome.result == Result::Delivered && !revision.isEmpty())
+        const QString revision = revisionOf(step.outcome.answer);
+        if (step.outcome.result == Result::Delivered && !revision.isEmpty())
             lane->answered = std::pair(seq, revision);
+        // A move to the trash is answered without one: the item's next update asks for it.
+        if (step.outcome.result == Result::Delivered && revision.isEmpty())
+            for (const QString &id : changed)
+                forgetRevision(owner, id);
+        if (step.outcome.result == Result::Delivered && changed.contains(write.cipherId)) {
+            QCoro::Task<void> carrying = carryRevision(client, account, write.cipherId, seq, revision);
+            co_await carrying;
+        }
         co_return step;
     }
     const bool update = write.action == QLatin1String("update");
@@ -421,6 +509,20 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
     if (update && lane->answered && lane->answered->first < write.seq && !lane->answered->second.isEmpty())
         record = withRevision(record, lane->answered->second);
     const QString path = QStringLiteral("/api/ciphers/") + write.cipherId;
+    if (update && m_revisionUnknown.contains(itemKey(owner, write.cipherId))) {
+        std::optional<QString> revision;
+        try {
+            QCoro::Task<std::optional<QString>> asking = currentRevision(client, account, write.cipherId);
+            revision = co_await asking;
+        } catch (const HttpException &) {
+            // Not sent: it waits as any change the server could not take now.
+            co_return Step{{Result::Kept, {}, std::current_exception(), false}, true};
+        }
+        if (!revision)
+            co_return Step{{Result::Kept, {}, {}, true}, true};
+        m_revisionUnknown.remove(itemKey(owner, write.cipherId));
+        record = withRevision(record, *revision);
+    }
     if (update) {
         // Should its answer be lost, the next sync compares instead of sending it again.
         QCoro::Task<bool> marking = m_cache.markQueuedWriteSent(owner, write.id, write.seq, record);
@@ -435,6 +537,7 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
     try {
         // The record goes out as it was queued, keys in their order.
         HttpResponse response;
+        requestGoes(owner, write.seq);
         if (update) {
             response = co_await client.send(VaultApiClient::jsonRequest(accessToken, "PUT", path, record));
             answer = QJsonDocument::fromJson(response.body).object();
@@ -443,6 +546,7 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
             options.headers = VaultApiClient::authHeaders(accessToken);
             response = co_await client.deleteJson(path, {}, options);
         }
+        requestEnded(owner, write.seq, true);
         // Not the server's answer: this change and the ones after it wait for the next sync.
         if (!WriteAnswer::isServers(response, update ? WriteAnswer::Change::Update : WriteAnswer::Change::Removal,
                                     write.cipherId)) {
@@ -452,6 +556,7 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
         }
     } catch (const HttpException &e) {
         failure = std::current_exception();
+        requestEnded(owner, write.seq, !VaultApiClient::isUnreachable(failure) || !e.requestSent());
         if (VaultApiClient::isUnreachable(failure)) {
             step = {{Result::Kept, {}, failure, false}, true};
             // Never sent: nothing for the next sync to compare.
@@ -516,11 +621,20 @@ QCoro::Task<OutboxDelivery::Step> OutboxDelivery::sendRequest(QueuedWrite write,
     const QByteArray body = write.payload.value("body").toString().toUtf8();
     const auto change = WriteAnswer::Change(write.payload.value("answer").toInt());
     const QString answeredId = write.payload.value("answeredId").toString();
+    // Sent again after a sync found it not done: nobody awaits it, so it is not dropped for want
+    // of an answer.
+    const bool resent = write.payload.value(kResendKey).toBool();
     Step step;
+    // The server may have carried it out: the next sync tells, by the server's own state.
+    bool unanswered = false;
+    bool delivered = false;
+    requestGoes(account.owner, write.seq);
     try {
         const HttpResponse response = co_await client.send(
             VaultApiClient::jsonRequest(account.token, method, path, body));
+        requestEnded(account.owner, write.seq, true);
         if (WriteAnswer::isServers(response, change, answeredId)) {
+            delivered = true;
             step = {{Result::Delivered, QJsonDocument::fromJson(response.body).object(), {}, false}, false};
         } else {
             // The server never saw it: nothing is taken for done, and the lane waits too.
@@ -528,10 +642,26 @@ QCoro::Task<OutboxDelivery::Step> OutboxDelivery::sendRequest(QueuedWrite write,
             step = {{Result::Failed, {}, std::make_exception_ptr(CodedException(WriteAnswer::kUnrecognisedCode)), true},
                     true};
         }
-    } catch (const HttpException &) {
+    } catch (const HttpException &e) {
         const std::exception_ptr failure = std::current_exception();
-        // Out of reach, the lane's later changes wait; a refusal concerns this change alone.
-        step = {{Result::Failed, {}, failure, false}, VaultApiClient::isUnreachable(failure)};
+        const bool unreachable = VaultApiClient::isUnreachable(failure);
+        unanswered = unreachable && e.requestSent() && !write.payload.value("dropUnanswered").toBool();
+        requestEnded(account.owner, write.seq, !unanswered);
+        if (unanswered) {
+            qCWarning(lcVaultRepo).noquote() << method << path << ": no answer came; the next sync settles it";
+            step = {{Result::Failed, {}, std::make_exception_ptr(CodedException(kUnconfirmedCode)), false}, true};
+        } else {
+            // Out of reach, the lane's later changes wait; a refusal concerns this change alone.
+            step = {{Result::Failed, {}, failure, false}, unreachable};
+        }
+    }
+    if (unanswered)
+        co_return step;
+    if (resent && !delivered && step.stop) {
+        // Not carried out and not refused: it waits for the next delivery, unsent.
+        QCoro::Task<void> unmarking = m_cache.unmarkQueuedWriteSent(account.owner, write.id);
+        co_await unmarking;
+        co_return step;
     }
     QCoro::Task<bool> removing = m_cache.removeQueuedWrite(account.owner, write.id, write.seq);
     co_await removing;

@@ -28,7 +28,8 @@ class QPromise;
 // lane's entries (an item's, a folder's, a collection's) go one after the other, in the order
 // they were made, each update naming the revision the answer before it gave; different lanes go
 // independently. An entry goes from the outbox only when what was sent is still what it holds: a
-// change written over it meanwhile goes out next. A delivery belongs to the account it started
+// change written over it meanwhile goes out next. An entry whose request is out, or ended without
+// an answer after a sync asked for the server's state, is never settled by that sync (maySettle). A delivery belongs to the account it started
 // for: it sends with that account's token, reads and writes only that account's entries, and
 // fails with kSessionEndedCode once another account, or another sign-in, holds the store. UI
 // thread only.
@@ -71,11 +72,17 @@ public:
         QByteArray body;
         WriteAnswer::Change answer = WriteAnswer::Change::Removal;
         QString answeredId; // the record the answer may carry; empty accepts any
+        // Sent with no answer back, it waits in the outbox for the next sync to settle it by the
+        // server's own state. A change whose writer keeps it its own way then (an item's create)
+        // goes instead.
+        bool settledBySync = true;
     };
     // Puts the change in the outbox, behind the lane's earlier ones, and sends it in its turn.
     // It ends Delivered or Failed: whatever does not reach the server now (out of reach, an
     // answer not the server's, an earlier change of its lane that the server cannot take now)
-    // fails with why, and its entry goes.
+    // fails with why, and its entry goes. One whose request went and whose answer never came
+    // fails with kUnconfirmedCode and stays, sent, blocking its lane until the next sync settles
+    // it by the server's own state (ServerVaultSync); a kill or a quit leaves it the same way.
     QCoro::Task<Outcome> deliverNow(VaultAccount account, Request request);
     // The same for a change of several items at once (a bulk move to the trash or deletion): it
     // goes once each item's earlier changes have, while their lanes wait for it.
@@ -89,6 +96,25 @@ public:
     // caller holds until this ends); stops at the first the server cannot take now. A refused
     // update is kept for the user.
     QCoro::Task<void> deliverAll(HttpClient &client, VaultAccount account);
+
+    // Failure codes (texts in the catalogue): a change sent whose answer never came waits for the
+    // next sync to tell whether the server carried it out; a change behind such a one was not made.
+    static inline const QString kUnconfirmedCode = QStringLiteral("write_unconfirmed");
+    static inline const QString kWaitsForEarlierCode = QStringLiteral("write_waits_for_earlier");
+    // An entry carrying a request of its own (deliverNow's), as opposed to an item's update,
+    // deletion or create kept for later.
+    static bool isRequest(const QString &action);
+    // The key under which a request entry settled as not done is sent again, with nobody awaiting it.
+    static inline const QString kResendKey = QStringLiteral("resend");
+
+    // Taken before a sync fetches the server's state. An entry may be settled by that state only
+    // when its request is not out and did not end, unanswered, after the mark: the server may
+    // still be carrying it out, after the state was read.
+    quint64 mark() { return ++m_clock; }
+    bool maySettle(const CacheOwner &owner, quint64 seq, quint64 mark) const;
+    // The item's revision is no longer the one this device last saw (a change of it settled by a
+    // sync): its next update asks the server for it before it goes.
+    void forgetRevision(const CacheOwner &owner, const QString &id) { m_revisionUnknown.insert(itemKey(owner, id)); }
 
 private:
     // One item's deliveries, in turn.
@@ -120,10 +146,20 @@ private:
     // The item's entry to send now: its head, when that is an update, deletion or request not
     // sent yet.
     static std::optional<QueuedWrite> sendable(const QList<QueuedWrite> &queue, const QString &cipherId);
-    // An entry carrying a request of its own (deliverNow's).
-    static bool isRequest(const QString &action);
     // The failure of a change behind one whose answer was lost, which the next sync settles.
     static std::exception_ptr waitingForSync();
+    // Requests out, and those that ended unanswered, by account and entry.
+    static QString requestKey(const CacheOwner &owner, quint64 seq);
+    void requestGoes(const CacheOwner &owner, quint64 seq);
+    void requestEnded(const CacheOwner &owner, quint64 seq, bool answered);
+    // Items whose last change was answered without their new revision (a move to the trash): their
+    // next update learns it from the server before it goes, or the server refuses it as out of date.
+    static QString itemKey(const CacheOwner &owner, const QString &id);
+    QCoro::Task<std::optional<QString>> currentRevision(HttpClient &client, VaultAccount account, QString id);
+    // The item's updates queued behind a change just delivered name the revision it left, in the
+    // outbox itself: a run that ends before they go leaves them right for the next.
+    QCoro::Task<void> carryRevision(HttpClient &client, VaultAccount account, QString cipherId, quint64 seq,
+                                    QString revision);
     // Sends a request entry; every end but delivery takes its entry out.
     QCoro::Task<Step> sendRequest(QueuedWrite write, HttpClient &client, VaultAccount account);
     // Within the lane: sends the item's entry, if any is to go.
@@ -137,4 +173,8 @@ private:
     VaultCacheService &m_cache;
     // By account, sign-in and item: a lane lives while someone delivers on it.
     QHash<QString, std::shared_ptr<Lane>> m_lanes;
+    quint64 m_clock = 0;
+    // The tick an unanswered request ended at; the largest value while it is out.
+    QHash<QString, quint64> m_unanswered;
+    QSet<QString> m_revisionUnknown;
 };

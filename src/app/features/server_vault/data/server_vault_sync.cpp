@@ -86,6 +86,9 @@ QCoro::Task<SyncResult> ServerVaultSync::syncOnce(VaultAccount account, quint64 
 
     // Changes made from here on are newer than the answer: its merge leaves them.
     const quint64 requestMark = m_cache.changeMark();
+    // Changes whose request is out from here on may reach the server after it answers: they are
+    // not settled by this answer.
+    const quint64 deliveryMark = m_delivery.mark();
     QByteArray body;
     std::exception_ptr fetchError;
     bool foreign = false;
@@ -126,7 +129,7 @@ QCoro::Task<SyncResult> ServerVaultSync::syncOnce(VaultAccount account, quint64 
     }
 
     ParsedAnswer answer = co_await parseAnswer(std::exchange(body, QByteArray()), true);
-    if (co_await settleSentWrites(owner, answer.rows)) {
+    if (co_await settleSentWrites(owner, answer.rows, deliveryMark)) {
         // Changes settled just now go out at once; their answers are newer than the fetched one.
         co_await flushWriteQueue(*client, account);
     }

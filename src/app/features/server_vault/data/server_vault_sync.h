@@ -78,9 +78,11 @@ private:
     // Changes sent whose answer was lost, settled against the server's items: an update whose
     // cipher strings the server's item holds was delivered; a create is looked for by the record
     // first sent, and later edits become an update of the server's id. Not found, an update goes
-    // out again; a create is kept for the user as a refused write. True when some change is to be
-    // sent now.
-    QCoro::Task<bool> settleSentWrites(CacheOwner owner, CachedAnswerRows answer);
+    // out again; a create is kept for the user as a refused write. Any other change (a move to the
+    // trash, a restore, a deletion, a folder's change) goes when the server shows it done and out
+    // again when it shows it not done. A change whose request was out at or after `deliveryMark`
+    // waits for a later answer. True when some change is to be sent now.
+    QCoro::Task<bool> settleSentWrites(CacheOwner owner, CachedAnswerRows answer, quint64 deliveryMark);
     QCoro::Task<void> setupOrgKeys(ProfileRaw profile);
     // With `stored`, no cache is changed before it has completed, and its failure ends the run.
     QCoro::Task<SyncResult> decryptAll(ParsedAnswer answer, bool offline, quint64 session,

@@ -2,11 +2,14 @@
 
 #include "features/server_vault/data/server_vault_sync.h"
 
+#include "core/errors.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/server_vault/data/item_value_writer.h"
 #include "features/server_vault/data/json_fields.h"
 #include "features/server_vault/data/refused_writes.h"
 #include "features/server_vault/data/vault_api_client.h"
+#include "features/server_vault/data/write_answer.h"
+#include "features/vault/domain/vault_logging.h"
 
 #include <QJsonDocument>
 
@@ -52,7 +55,12 @@ QCoro::Task<void> ServerVaultSync::keepRefusedAsNew(qint64 id)
     record.remove(QStringLiteral("lastKnownRevisionDate"));
     const QByteArray body = QJsonDocument(record).toJson(QJsonDocument::Compact);
     QCoro::Task<HttpResponse> sent = m_api.callApi(account.token, "POST", QStringLiteral("/api/ciphers"), body);
-    co_await sent;
+    const HttpResponse response = co_await sent;
+    // A network's sign-in page is no new item: the user's version stays until the server has it.
+    if (!WriteAnswer::isServers(response, WriteAnswer::Change::Create)) {
+        qCWarning(lcVaultRepo).noquote() << "keep as new: the answer is not the server's; the change stays";
+        throw CodedException(WriteAnswer::kUnrecognisedCode);
+    }
     QCoro::Task<void> removed = m_cache.removeQueuedWrite(account.owner, id);
     co_await removed;
 }

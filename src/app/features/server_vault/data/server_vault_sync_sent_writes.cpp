@@ -5,7 +5,9 @@
 #include "features/server_vault/data/server_vault_sync.h"
 
 #include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/outbox_delivery.h"
 #include "features/server_vault/data/refused_writes.h"
+#include "features/server_vault/data/sent_change_settlement.h"
 #include "features/vault/domain/vault_logging.h"
 #include "foundation/worker/worker_runner.h"
 
@@ -15,33 +17,7 @@
 
 namespace {
 
-bool isCipherString(const QString &text)
-{
-    // "<type>.<iv>|<data>[|<mac>]"
-    return text.size() > 3 && text.at(0).isDigit() && text.at(1) == QLatin1Char('.') && text.contains(QLatin1Char('|'));
-}
-
-void collectCipherStrings(const QJsonValue &value, QSet<QString> &into)
-{
-    if (value.isString()) {
-        if (isCipherString(value.toString()))
-            into.insert(value.toString());
-    } else if (value.isArray()) {
-        for (const QJsonValue &element : value.toArray())
-            collectCipherStrings(element, into);
-    } else if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-            collectCipherStrings(it.value(), into);
-    }
-}
-
-QSet<QString> cipherStringsOf(const QByteArray &json)
-{
-    QSet<QString> strings;
-    collectCipherStrings(QJsonDocument::fromJson(json).object(), strings);
-    return strings;
-}
+using SentChangeSettlement::cipherStringsOf;
 
 struct ServerItem
 {
@@ -127,13 +103,22 @@ QByteArray updateRecord(const QByteArray &payloadJson, const QString &revision)
 
 } // namespace
 
-QCoro::Task<bool> ServerVaultSync::settleSentWrites(CacheOwner owner, CachedAnswerRows answer)
+QCoro::Task<bool> ServerVaultSync::settleSentWrites(CacheOwner owner, CachedAnswerRows answer, quint64 deliveryMark)
 {
     QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(owner);
     const QList<QueuedWrite> queued = co_await loading;
     QList<QueuedWrite> sent;
+    QList<QueuedWrite> requests;
     QSet<qint64> editedInPlace;
     for (QueuedWrite write : queued) {
+        // Still out, or out after the answer was asked for: the answer may not show it yet.
+        if (!m_delivery.maySettle(owner, write.seq, deliveryMark))
+            continue;
+        if (OutboxDelivery::isRequest(write.action)) {
+            if (!write.sentJson.isEmpty())
+                requests.append(write);
+            continue;
+        }
         const bool create = write.action == QLatin1String("create");
         // Creates kept before the first record was stored apart look for their record as it is.
         if (create && write.sentJson.isEmpty()) {
@@ -143,12 +128,44 @@ QCoro::Task<bool> ServerVaultSync::settleSentWrites(CacheOwner owner, CachedAnsw
         if ((create || write.action == QLatin1String("update")) && !write.sentJson.isEmpty())
             sent.append(write);
     }
-    if (sent.isEmpty())
+    if (sent.isEmpty() && requests.isEmpty())
         co_return false;
-    QCoro::Task<QList<Settlement>> settling = m_answerWorkers.run(
-        [sent, answer = std::move(answer), editedInPlace] { return settle(sent, answer, editedInPlace); });
-    const QList<Settlement> settlements = co_await settling;
+    using SentChangeSettlement::Fate;
+    QCoro::Task<std::pair<QList<Settlement>, QList<Fate>>> settling = m_answerWorkers.run(
+        [sent, requests, answer = std::move(answer), editedInPlace] {
+            const SentChangeSettlement::ServerState server(answer);
+            QList<Fate> fates;
+            for (const QueuedWrite &request : requests)
+                fates.append(server.fateOf(request));
+            return std::pair(settle(sent, answer, editedInPlace), fates);
+        });
+    const std::pair<QList<Settlement>, QList<Fate>> settled = co_await settling;
+    const auto &[settlements, fates] = settled;
     bool toSend = false;
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        const QueuedWrite &request = requests.at(i);
+        // Whether done by the server or sent again, the item moved on from the revision the
+        // changes behind it were built on.
+        for (const QString &item : SentChangeSettlement::itemsChangedBy(request))
+            m_delivery.forgetRevision(owner, item);
+        if (fates.at(i) == Fate::NotDone) {
+            // Sent again in its place in its lane's order, though its writer has gone.
+            QJsonObject payload = request.payload;
+            payload.insert(OutboxDelivery::kResendKey, true);
+            QCoro::Task<bool> resending = m_cache.rewriteQueuedWrite(
+                owner, request.id, request.seq, QJsonDocument(payload).toJson(QJsonDocument::Compact));
+            co_await resending;
+        } else {
+            QCoro::Task<bool> removing = m_cache.removeQueuedWrite(owner, request.id, request.seq);
+            co_await removing;
+        }
+        // The lane is free again: what waited behind it goes now.
+        toSend = true;
+        qCInfo(lcVaultRepo).noquote() << "unanswered" << request.action << "of" << request.cipherId << "settled:"
+                                      << (fates.at(i) == Fate::Done      ? "done"
+                                          : fates.at(i) == Fate::NotDone ? "not done, sent again"
+                                                                         : "not known to this version, dropped");
+    }
     for (qsizetype i = 0; i < sent.size(); ++i) {
         const QueuedWrite &write = sent.at(i);
         const Settlement &settlement = settlements.at(i);

@@ -88,7 +88,8 @@ QCoro::Task<VaultItem> VaultItemWriter::createItem(VaultItem item)
                                                                                       QStringLiteral("/api/ciphers"),
                                                                                       body,
                                                                                       WriteAnswer::Change::Create,
-                                                                                      {}});
+                                                                                      {},
+                                                                                      false});
     const OutboxDelivery::Outcome outcome = co_await delivering;
     const bool foreign = outcome.foreign;
     bool answerLost = false;

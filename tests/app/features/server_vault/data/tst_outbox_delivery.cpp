@@ -372,9 +372,11 @@ private Q_SLOTS:
         QTest::newRow("edit lost, trash") << "edit"
                                           << "trash"
                                           << "lost" << QStringList{"update"} << QStringList{"update"} << true;
+        // The server may have carried the lost trash out: it waits for the next sync to tell, and
+        // the restore behind it is not sent on a state the server may not have.
         QTest::newRow("trash lost, restore") << "trash"
                                              << "restore"
-                                             << "lost" << QStringList{"trash", "restore"} << none << false;
+                                             << "lost" << QStringList{"trash"} << QStringList{"trash"} << true;
         QTest::newRow("restore, edit") << "restore"
                                        << "edit"
                                        << "ok" << QStringList{"restore", "update"} << none << false;
@@ -410,13 +412,13 @@ private Q_SLOTS:
         bool firstFailed = false;
         try {
             await(std::move(firstChange));
-        } catch (const HttpException &) {
+        } catch (const std::exception &) {
             firstFailed = true;
         }
         bool secondFailed = false;
         try {
             await(std::move(secondChange));
-        } catch (const HttpException &) {
+        } catch (const std::exception &) {
             secondFailed = true;
         }
 

@@ -1,0 +1,418 @@
+// Changes whose answer never came (the connection lost after the request went, a kill, a quit):
+// the person hears that the change waits for the server's confirmation, and the next sync
+// settles it by the server's own state, never leaving it to block the item's later changes.
+
+#include "core/crypto/vault_crypto_service.h"
+#include "core/errors.h"
+#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/refused_writes.h"
+#include "features/server_vault/data/server_vault.h"
+#include "features/server_vault/data/server_vault_sync.h"
+#include "features/server_vault/data/vault_decryptor.h"
+#include "features/server_vault/data/vault_item_writer.h"
+#include "support/fake_vault_server.h"
+#include "support/server_vault_env.h"
+#include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kItem = QStringLiteral("22f8fff1-ac80-4795-a27e-c11fdc74e712");          // a personal login
+const QString kOther = QStringLiteral("cd665c15-a954-4ca7-b6b2-0dba2be7a5b7");         // a personal note
+const QString kChangedFolder = QStringLiteral("9c1bce97-8ecd-481f-a801-26014e8fec64"); // holds neither
+
+// The server's vault as standard servers keep it, one answer of /api/sync edited as each change
+// is carried out: a move to the trash or a restore moves the item's revision on (the trash
+// answers with nothing, the restore with the item), an update naming another revision than the
+// item's is refused as out of date. A route whose answer is to be lost closes the connection
+// without one, having carried the change out or not; a route may hold its answer until released.
+struct ServedVault
+{
+    QJsonObject answer = ServerVaultEnv::fixtureObject("sync_camel.json");
+    QHash<QString, int> received; // by route
+    QHash<QString, bool> losing;  // route -> carried out before the answer is lost
+    QHash<QString, std::shared_ptr<TestHttpHold>> holds;
+    int revisions = 0;
+    QStringList revisionsNamed; // by every update, in order
+
+    QJsonObject item(const QString &id) const
+    {
+        for (const QJsonValue &v : answer.value("ciphers").toArray())
+            if (v.toObject().value("id").toString() == id)
+                return v.toObject();
+        return {};
+    }
+
+    void editItem(const QString &id, const std::function<void(QJsonObject &)> &edit)
+    {
+        QJsonArray ciphers = answer.value("ciphers").toArray();
+        for (qsizetype i = 0; i < ciphers.size(); ++i) {
+            QJsonObject cipher = ciphers.at(i).toObject();
+            if (cipher.value("id").toString() != id)
+                continue;
+            edit(cipher);
+            cipher.insert("revisionDate",
+                          QStringLiteral("2025-04-01T00:00:%1.000Z").arg(++revisions, 2, 10, QLatin1Char('0')));
+            ciphers.replace(i, cipher);
+        }
+        answer.insert("ciphers", ciphers);
+    }
+
+    void removeFrom(const char *list, const QString &id)
+    {
+        QJsonArray kept;
+        for (const QJsonValue &v : answer.value(list).toArray())
+            if (v.toObject().value("id").toString() != id)
+                kept.append(v);
+        answer.insert(list, kept);
+    }
+
+    QString folderName(const QString &id) const
+    {
+        for (const QJsonValue &v : answer.value("folders").toArray())
+            if (v.toObject().value("id").toString() == id)
+                return v.toObject().value("name").toString();
+        return {};
+    }
+
+    // Carries the change out unless its answer is to be lost without it, and answers.
+    TestHttpResponse serve(const QString &route, const std::function<TestHttpResponse()> &carryOut)
+    {
+        ++received[route];
+        TestHttpResponse response;
+        const auto lost = losing.constFind(route);
+        if (lost == losing.cend() || *lost)
+            response = carryOut();
+        if (lost != losing.cend()) {
+            losing.remove(route);
+            response = TestHttpResponse::empty(200);
+            response.drop = true;
+        }
+        response.hold = holds.take(route);
+        return response;
+    }
+
+    void addRoutes(FakeVaultServer &server)
+    {
+        const auto route = [this, &server](const QByteArray &method, const QString &path, const QString &name,
+                                           std::function<TestHttpResponse(const TestHttpRequest &)> carryOut) {
+            server.addRoute(method, path, [this, name, carryOut](const TestHttpRequest &request) {
+                return serve(name, [&] { return carryOut(request); });
+            });
+        };
+        for (const QString &id : {kItem, kOther}) {
+            route("PUT", "/api/ciphers/" + id + "/delete", "trash", [this, id](const TestHttpRequest &) {
+                editItem(id, [](QJsonObject &c) { c.insert("deletedDate", "2025-04-01T00:00:00.000Z"); });
+                return TestHttpResponse::empty(200);
+            });
+            route("PUT", "/api/ciphers/" + id + "/restore", "restore", [this, id](const TestHttpRequest &) {
+                editItem(id, [](QJsonObject &c) { c.insert("deletedDate", QJsonValue::Null); });
+                QJsonObject cipher = item(id);
+                cipher.insert("object", "cipherDetails");
+                return TestHttpResponse::json(QJsonDocument(cipher));
+            });
+            route("DELETE", "/api/ciphers/" + id, "remove", [this, id](const TestHttpRequest &) {
+                removeFrom("ciphers", id);
+                return TestHttpResponse::empty(200);
+            });
+            route("PUT", "/api/ciphers/" + id, "update", [this, id](const TestHttpRequest &request) {
+                QJsonObject record = request.json().object();
+                revisionsNamed.append(record.take("lastKnownRevisionDate").toString());
+                if (revisionsNamed.last() != item(id).value("revisionDate").toString())
+                    return TestHttpResponse::json(400, R"({"message":"The client copy of this cipher is out of date.",)"
+                                                       R"("object":"error"})");
+                editItem(id, [&record](QJsonObject &c) {
+                    for (auto it = record.constBegin(); it != record.constEnd(); ++it)
+                        c.insert(it.key(), it.value());
+                });
+                QJsonObject cipher = item(id);
+                cipher.insert("object", "cipherDetails");
+                return TestHttpResponse::json(QJsonDocument(cipher));
+            });
+            server.addRoute("GET", "/api/ciphers/" + id, [this, id](const TestHttpRequest &) {
+                ++received["read"];
+                QJsonObject cipher = item(id);
+                cipher.insert("object", "cipherDetails");
+                return TestHttpResponse::json(QJsonDocument(cipher));
+            });
+        }
+        route("PUT", "/api/ciphers/delete", "bulk-trash", [this](const TestHttpRequest &request) {
+            for (const QJsonValue &id : request.json().object().value("Ids").toArray())
+                editItem(id.toString(), [](QJsonObject &c) { c.insert("deletedDate", "2025-04-01T00:00:00.000Z"); });
+            return TestHttpResponse::empty(200);
+        });
+        route("PUT", "/api/folders/" + kChangedFolder, "folder-rename", [this](const TestHttpRequest &request) {
+            QJsonArray folders = answer.value("folders").toArray();
+            QJsonObject renamed;
+            for (qsizetype i = 0; i < folders.size(); ++i) {
+                QJsonObject folder = folders.at(i).toObject();
+                if (folder.value("id").toString() == kChangedFolder) {
+                    folder.insert("name", request.json().object().value("name"));
+                    folders.replace(i, folder);
+                    renamed = folder;
+                }
+            }
+            answer.insert("folders", folders);
+            renamed.insert("object", "folder");
+            return TestHttpResponse::json(QJsonDocument(renamed));
+        });
+        route("DELETE", "/api/folders/" + kChangedFolder, "folder-delete", [this](const TestHttpRequest &) {
+            removeFrom("folders", kChangedFolder);
+            return TestHttpResponse::empty(200);
+        });
+        server.addRoute("GET", "/api/sync", [this](const TestHttpRequest &) {
+            ++received["sync"];
+            TestHttpResponse response = TestHttpResponse::json(QJsonDocument(answer));
+            response.hold = holds.take("sync");
+            return response;
+        });
+    }
+};
+
+QCoro::Task<void> syncInto(ServerVaultSync &sync, bool *done)
+{
+    co_await sync.sync();
+    *done = true;
+}
+
+QString failureCodeOf(QCoro::Task<void> &&task)
+{
+    try {
+        await(std::move(task));
+    } catch (const CodedException &e) {
+        return e.code();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("(no failure)");
+}
+
+} // namespace
+
+class TestUnansweredChanges : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    ServerVaultEnv m_env;
+    std::unique_ptr<ServerVault> m_vault;
+    std::shared_ptr<ServedVault> m_served;
+
+    // The change of a row's kind, as the vault page starts it.
+    QCoro::Task<void> change(const QString &kind)
+    {
+        VaultItemWriter &writer = m_vault->writer();
+        if (kind == QLatin1String("trash"))
+            return writer.softDeleteItem(kItem);
+        if (kind == QLatin1String("restore"))
+            return writer.restoreItem(kItem);
+        if (kind == QLatin1String("remove"))
+            return writer.permanentDeleteItem(kItem);
+        if (kind == QLatin1String("bulk-trash"))
+            return writer.bulkSoftDelete({kItem, kOther});
+        if (kind == QLatin1String("folder-rename"))
+            return writer.renameFolder(kChangedFolder, QStringLiteral("Renamed"));
+        return writer.deleteFolder(kChangedFolder);
+    }
+
+    // An update of the item: its name changed, as an edit or the favourite star saves it.
+    QCoro::Task<void> save(const QString &name)
+    {
+        std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(kItem));
+        if (!item)
+            qFatal("the item does not decrypt");
+        item->name = name;
+        return m_vault->writer().saveItem(*item);
+    }
+
+    QList<QueuedWrite> outbox() const { return await(m_env.cache->loadWriteQueue(m_env.cache->owner())); }
+
+    // The next start of the application: nothing of this run's deliveries is left but the outbox.
+    void restart()
+    {
+        m_vault.reset();
+        m_vault = m_env.newServerVault();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_env.start(m_home.filePath(QTest::currentTestFunction() + QString(QTest::currentDataTag()))));
+        m_served = std::make_shared<ServedVault>();
+        m_served->addRoutes(*m_env.server);
+        m_vault = m_env.newServerVault();
+    }
+
+    void cleanup()
+    {
+        m_vault.reset();
+        m_env.stop();
+    }
+
+    // A change whose request went and whose answer was lost: the person is told it waits for the
+    // server's confirmation (the server may well have carried it out), and the entry waits in the
+    // outbox as a kill or a quit would leave it. At the next start the sync settles it by what
+    // the server shows: done, it goes; not done, it goes out once more. Either way the item's or
+    // folder's later changes are free again.
+    void anUnansweredChangeIsSettledByTheServersState_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("carriedOut");
+        for (const char *kind : {"trash", "restore", "remove", "bulk-trash", "folder-rename", "folder-delete"}) {
+            QTest::addRow("%s, carried out", kind) << QString::fromLatin1(kind) << true;
+            QTest::addRow("%s, not carried out", kind) << QString::fromLatin1(kind) << false;
+        }
+    }
+    void anUnansweredChangeIsSettledByTheServersState()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, carriedOut);
+        if (kind == QLatin1String("restore"))
+            m_served->editItem(kItem, [](QJsonObject &c) { c.insert("deletedDate", "2025-03-01T00:00:00.000Z"); });
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+
+        m_served->losing.insert(kind, carriedOut);
+        QCOMPARE(failureCodeOf(change(kind)), QStringLiteral("write_unconfirmed"));
+        QCOMPARE(outbox().size(), 1);
+        QVERIFY(!outbox().first().sentJson.isEmpty());
+
+        restart();
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        QCOMPARE(m_served->received.value(kind), carriedOut ? 1 : 2);
+        QVERIFY2(outbox().isEmpty(), qPrintable(outbox().value(0).action));
+
+        // Nothing waits in the lane any more: the item's or folder's next change goes through.
+        if (kind == QLatin1String("folder-rename")) {
+            await(m_vault->writer().renameFolder(kChangedFolder, QStringLiteral("Renamed again")));
+            QCOMPARE(m_served->received.value(kind), carriedOut ? 2 : 3);
+        } else if (kind != QLatin1String("remove") && kind != QLatin1String("folder-delete")) {
+            await(save(QStringLiteral("saved after")));
+            QCOMPARE(m_served->revisionsNamed.size(), 1);
+            QCOMPARE(m_served->received.value("update"), 1);
+            QVERIFY(await(m_vault->serverSync().refusedWrites()).isEmpty());
+        }
+        QVERIFY(outbox().isEmpty());
+    }
+
+    // Before the sync has settled it, a change behind an unanswered one is not sent on a state the
+    // server may not have: an update waits in the outbox (and goes after the settlement, on the
+    // revision the server gave), another change is told why it was not made.
+    void changesBehindAnUnansweredOneWaitForTheSync()
+    {
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        m_served->losing.insert(QStringLiteral("trash"), true);
+        QCOMPARE(failureCodeOf(change(QStringLiteral("trash"))), QStringLiteral("write_unconfirmed"));
+
+        QCOMPARE(failureCodeOf(m_vault->writer().restoreItem(kItem)), QStringLiteral("write_waits_for_earlier"));
+        await(save(QStringLiteral("starred in the trash")));
+        QCOMPARE(m_served->received.value("update"), 0);
+
+        restart();
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        QCOMPARE(m_served->received.value("trash"), 1);
+        QCOMPARE(m_served->received.value("restore"), 0);
+        QCOMPARE(m_served->received.value("update"), 1);
+        QVERIFY(await(m_vault->serverSync().refusedWrites()).isEmpty());
+        QVERIFY(outbox().isEmpty());
+    }
+
+    // A move to the trash is answered without the item's new revision: the next update asks the
+    // server for it instead of naming the one from before, which the server would refuse as out
+    // of date and the person would be shown as another device's change.
+    void anUpdateAfterAMoveToTheTrashNamesTheNewRevision_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("one item") << QStringLiteral("trash");
+        QTest::newRow("several items") << QStringLiteral("bulk-trash");
+    }
+    void anUpdateAfterAMoveToTheTrashNamesTheNewRevision()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        await(change(kind));
+        const QString trashedAt = m_served->item(kItem).value("revisionDate").toString();
+        await(save(QStringLiteral("starred in the trash")));
+
+        QCOMPARE(m_served->revisionsNamed, QStringList{trashedAt});
+        QCOMPARE(m_served->received.value("update"), 1);
+        QVERIFY(await(m_vault->serverSync().refusedWrites()).isEmpty());
+        QVERIFY(outbox().isEmpty());
+        const std::optional<QString> name = await(
+            m_env.crypto->decryptString(m_served->item(kItem).value("name").toString()));
+        QCOMPARE(name, std::optional<QString>(QStringLiteral("starred in the trash")));
+    }
+
+    // A sync whose answer was read while an update was out, or before its lost answer ended it,
+    // cannot tell whether the server has the update: it leaves it alone. The next sync finds it
+    // done; it was sent once, and nothing is shown as another device's change.
+    void aSyncBesideAnUpdateInFlightLeavesIt_data()
+    {
+        QTest::addColumn<bool>("outWhileRead");
+        QTest::newRow("still out when the answer is read") << true;
+        QTest::newRow("answer lost after the sync asked") << false;
+    }
+    void aSyncBesideAnUpdateInFlightLeavesIt()
+    {
+        QFETCH(bool, outWhileRead);
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        auto syncHeld = std::make_shared<TestHttpHold>();
+        auto updateHeld = std::make_shared<TestHttpHold>();
+        m_served->holds.insert(QStringLiteral("sync"), syncHeld);
+        m_served->holds.insert(QStringLiteral("update"), updateHeld);
+        // The server carries the update out; its answer never reaches the device.
+        m_served->losing.insert(QStringLiteral("update"), true);
+
+        bool synced = false;
+        QCoro::Task<void> syncing = syncInto(m_vault->serverSync(), &synced);
+        QTRY_COMPARE_WITH_TIMEOUT(m_served->received.value("sync"), 2, 60000);
+        // The sync's answer is made now, before the update reaches the server.
+        QCoro::Task<void> saving = save(QStringLiteral("saved beside a sync"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_served->received.value("update"), 1, 60000);
+        if (!outWhileRead) {
+            updateHeld->release();
+            await(std::move(saving));
+        }
+        syncHeld->release();
+        QTRY_VERIFY_WITH_TIMEOUT(synced, 60000);
+        await(std::move(syncing));
+        if (outWhileRead) {
+            updateHeld->release();
+            await(std::move(saving));
+        }
+        QCOMPARE(m_served->received.value("update"), 1);
+
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        QCOMPARE(m_served->received.value("update"), 1);
+        QVERIFY(await(m_vault->serverSync().refusedWrites()).isEmpty());
+        QVERIFY(outbox().isEmpty());
+    }
+
+    // "Keep as new item" counts as done only on the server's own answer: a network's sign-in page
+    // leaves the person's version where it was.
+    void keepingARefusedChangeAsNewNeedsTheServersAnswer()
+    {
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        QJsonObject record = m_served->item(kItem);
+        record.remove("id");
+        await(m_env.cache->enqueueWrite(m_env.cache->owner(), kItem,
+                                        QJsonDocument(record).toJson(QJsonDocument::Compact),
+                                        refusedWriteAction(RefusedWrite::Reason::OutOfDate, 400)));
+        const QList<RefusedWrite> refused = await(m_vault->serverSync().refusedWrites());
+        QCOMPARE(refused.size(), 1);
+        m_env.server->addRoute("POST", "/api/ciphers", [](const TestHttpRequest &) {
+            return TestHttpResponse{200, "<html><body>Sign in to the network</body></html>", "text/html"};
+        });
+
+        QCOMPARE(failureCodeOf(m_vault->serverSync().keepRefusedAsNew(refused.first().id)),
+                 QStringLiteral("write_answer_unrecognised"));
+        QCOMPARE(await(m_vault->serverSync().refusedWrites()).size(), 1);
+    }
+};
+
+OLVARIN_TEST_GUILESS(TestUnansweredChanges)
+#include "tst_unanswered_changes.moc"
