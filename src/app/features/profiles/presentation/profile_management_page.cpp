@@ -69,14 +69,13 @@ private:
     std::function<void()> m_onEdit;
 };
 
-QLabel *smallChip(const QString &text, const QColor &border, const QColor &textColour, QWidget *parent)
+QLabel *smallChip(const QString &text, bool missing, QWidget *parent)
 {
     auto *chip = new QLabel(text, parent);
     chip->setObjectName(QStringLiteral("folderChip"));
     chip->setTextFormat(Qt::PlainText);
-    chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; padding: 1px 8px;"
-                                       " font-size: 12px; color: %2; }")
-                            .arg(border.name(), textColour.name()));
+    chip->setProperty(AppTheme::kRoleProperty, missing ? QStringLiteral("error-chip") : QStringLiteral("chip"));
+    AppTheme::setCaptionFont(chip);
     return chip;
 }
 
@@ -220,9 +219,9 @@ QWidget *ProfileManagementPage::profileRow(const VaultProfile &profile, const Ap
             auto *chips = new QHBoxLayout;
             chips->setSpacing(6);
             for (const QString &folder : known)
-                chips->addWidget(smallChip(folder, s.outlineVariant, s.onSurface, row));
+                chips->addWidget(smallChip(folder, false, row));
             if (missing > 0) {
-                QLabel *more = smallChip(QStringLiteral("+%1").arg(missing), s.error, s.error, row);
+                QLabel *more = smallChip(QStringLiteral("+%1").arg(missing), true, row);
                 more->setObjectName(QStringLiteral("missingFoldersChip"));
                 chips->addWidget(more);
             }

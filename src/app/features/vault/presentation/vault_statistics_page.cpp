@@ -381,8 +381,7 @@ QFrame *tagsCard(const BodyContext &c, const VaultStatistics &st)
     for (const TagStat &tag : st.topTags) {
         auto *chip = new QFrame;
         chip->setObjectName(QStringLiteral("tagChip"));
-        chip->setStyleSheet(QStringLiteral("QFrame#tagChip { border: 1px solid %1; border-radius: 8px; }")
-                                .arg(c.s.outlineVariant.name()));
+        chip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
         auto *line = new QHBoxLayout(chip);
         line->setContentsMargins(6, 2, 8, 2);
         line->setSpacing(4);
