@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/round_badge.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/centered_text.h"
 #include "core/widgets/confirm_dialog.h"
@@ -23,35 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The profile's glyph on a disc of its colour.
-class ProfileBadge : public QWidget
-{
-public:
-    ProfileBadge(const VaultProfile &profile, QWidget *parent)
-        : QWidget(parent), m_colour(profileColor(profile.colorValue)),
-          m_glyph(profilePixmap(profile.iconCodePoint, m_colour, 22, devicePixelRatioF()))
-    {
-        setFixedSize(40, 40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_colour;
-        fill.setAlpha(48);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(rect());
-        p.drawPixmap(9, 9, m_glyph);
-    }
-
-private:
-    QColor m_colour;
-    QPixmap m_glyph;
-};
 
 // A card that edits its profile when pressed anywhere but on its buttons.
 class ProfileRow : public PressableRow
@@ -181,7 +153,11 @@ QWidget *ProfileManagementPage::profileRow(const VaultProfile &profile, const Ap
     row->setObjectName(QStringLiteral("profileRow"));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 10, 6, 10);
-    line->addWidget(new ProfileBadge(profile, row), 0, Qt::AlignTop);
+    // The profile's glyph on a disc of its colour.
+    const QColor colour = profileColor(profile.colorValue);
+    line->addWidget(
+        new RoundBadge(profilePixmap(profile.iconCodePoint, colour, 22, row->devicePixelRatioF()), colour, 40, 48, row),
+        0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *name = new ElidedLabel(profile.name, row);
