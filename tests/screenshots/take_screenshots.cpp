@@ -33,6 +33,7 @@
 #include "features/local_vault/data/local_backup_dialogs.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/local_vault/presentation/local_migration_dialog.h"
+#include "features/local_vault/presentation/local_setup_page.h"
 #include "features/local_vault/presentation/local_vault_layout.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
@@ -291,6 +292,77 @@ void vaultLayouts(const Shot &shot)
             browsing.selectItem(shell.id);
     }
     wideAndNarrow(root, QStringLiteral("local_vault_page"));
+}
+
+// The screens shown while the theme switches to the other brightness and back, each shot after
+// either switch: the server vault page offline with an item open, the local vault page, the local
+// set-up screen and the settings page.
+void liveSwitch(const Shot &shot, bool dark)
+{
+    ThemeTransition theme(qApp);
+    theme.transitionTo(dark);
+    VaultPageFixture f;
+    auto *layout = new QVBoxLayout(f.root.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(serverVaultPage(*f.container, f.root.get()));
+    HttpRequest sync;
+    sync.path = QStringLiteral("/api/sync");
+    f.store->v.isOffline = true;
+    f.store->v.offlineReason = std::make_exception_ptr(HttpException(HttpException::Kind::ConnectionError, sync));
+    VaultItem mail = standaloneTestItem(QStringLiteral("mail"));
+    mail.id = QStringLiteral("mail");
+    mail.revisionDate = kShotDate;
+    f.store->items.append(mail);
+    f.store->load({FakeVaultStore::shell(QStringLiteral("mail"), QStringLiteral("mail")),
+                   FakeVaultStore::shell(QStringLiteral("2"), QStringLiteral("Bank"))});
+    f.root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)->setPreferredLocale(shot.language);
+    f.root->resize(kWindow);
+    f.root->show();
+    (void)QTest::qWaitForWindowExposed(f.root.get());
+    f.store->browsing().selectItem(QStringLiteral("mail"));
+
+    LocalTestEnv env;
+    env.chooseLocalMode();
+    (void)awaitTask(env.auth().createVault(kLocalVaultPassword));
+    VaultItem memo = standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote);
+    memo.revisionDate = kShotDate;
+    (void)awaitTask(env.vault().saveItem(memo));
+    QWidget local;
+    LocalizationScope localScope(&local, shot.language, {shot.language});
+    auto *localLayout = new QVBoxLayout(&local);
+    localLayout->setContentsMargins(0, 0, 0, 0);
+    localLayout->addWidget(localVaultPage(*env.container, &local));
+    local.resize(kWindow);
+    local.show();
+    (void)QTest::qWaitForWindowExposed(&local);
+
+    LocalTestEnv setupEnv;
+    QWidget setup;
+    LocalizationScope setupScope(&setup, shot.language, {shot.language});
+    auto *setupLayout = new QVBoxLayout(&setup);
+    setupLayout->setContentsMargins(0, 0, 0, 0);
+    setupLayout->addWidget(new LocalSetupPage(*setupEnv.container, &setup));
+    setup.resize(kWindow);
+    setup.show();
+    (void)QTest::qWaitForWindowExposed(&setup);
+
+    SettingsTestEnv settings(QStringLiteral("server"));
+    settings.root.resize(760, 1400);
+    settings.host->resize(760, 1400);
+    settings.open();
+
+    const auto shootAll = [&](const QString &suffix) {
+        save(shot, QStringLiteral("server_vault_offline") + suffix, f.root.get());
+        save(shot, QStringLiteral("local_vault_page") + suffix, &local);
+        save(shot, QStringLiteral("local_setup") + suffix, &setup);
+        save(shot, QStringLiteral("settings_page") + suffix, &settings.root);
+    };
+    shootAll(QString());
+    for (const bool to : {!dark, dark}) {
+        theme.transitionTo(to);
+        waitUntil([&] { return theme.animation()->state() == QAbstractAnimation::Stopped; });
+        shootAll(QStringLiteral("_switched_to_") + (to ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
 }
 
 // The second sign-in step after a wrong code: the message stays under the emptied field.
@@ -636,6 +708,8 @@ int main(int argc, char *argv[])
         offlineCard(shot);
     if (wanted("layouts"))
         vaultLayouts(shot);
+    if (wanted("live_switch"))
+        liveSwitch(shot, dark);
     if (wanted("two_factor"))
         twoFactorWrongCode(shot);
     if (wanted("audit"))

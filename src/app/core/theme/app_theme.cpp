@@ -1,5 +1,6 @@
 #include "core/theme/app_theme.h"
 
+#include "core/theme/color_roles.h"
 #include "core/theme/control_style.h"
 
 #include <QApplication>
@@ -77,6 +78,7 @@ QPushButton:pressed { background: %primaryPressed; }
 QPushButton:disabled { background: %disabledFill; color: %disabledText; }
 QPushButton[variant="outlined"] { background: transparent; color: %primary; border: 1px solid %outline; }
 QPushButton[variant="outlined"]:hover { background: %primaryHoverTint; }
+QPushButton[variant="outlined"]:checked { background: %secondaryContainer; color: %onSecondaryContainer; }
 QPushButton[variant="text"] { background: transparent; color: %primary; min-height: 32px; padding: 0 %textButtonPaddingpx; }
 QPushButton[variant="text"]:hover { background: %primaryHoverTint; }
 QPushButton[variant="tonal"] { background: %secondaryContainer; color: %onSecondaryContainer; }
@@ -89,16 +91,20 @@ QPushButton[variant="card"]:hover { background: %primaryHoverTint; border-color:
 QToolButton { background: transparent; border: none; border-radius: 18px; padding: 6px; }
 QToolButton:hover { background: %primaryHoverTint; }
 QToolButton:checked { background: %secondaryContainer; color: %onSecondaryContainer; }
+/* A menu button shows its three dots: Qt's extra arrow beside them would say it twice. */
+QToolButton::menu-indicator { image: none; width: 0; }
 
 QCheckBox, QRadioButton { spacing: 10px; }
 QCheckBox::indicator, QRadioButton::indicator { width: 18px; height: 18px; }
 
 QFrame[role="card"] { background: %surfaceContainerLow; border: none; border-radius: 16px; }
-QFrame[role="divider"] { background: %outlineVariant; border: none; }
 QFrame[role="outlined"] { background: transparent; border: 1px solid %outlineVariant; border-radius: 12px; }
+QFrame[role="chip"], QToolButton[role="chip"] { border: 1px solid %outlineVariant; border-radius: 8px; }
+QToolButton[role="chip"] { padding: 2px 8px; }
+QLabel[role="chip"] { color: %onSurfaceVariant; padding: 1px 8px; }
+QLabel[role="error-chip"] { color: %error; border: 1px solid %error; border-radius: 8px; padding: 1px 8px; }
+Badge { border-radius: 6px; padding: 2px 6px; }
 QWidget[role="appbar"] { background: transparent; }
-QLabel[role="muted"] { color: %onSurfaceVariant; }
-QLabel[role="error-text"] { color: %error; }
 QLabel[role="title"] { font-size: 22px; font-weight: 600; }
 
 QListView, QTreeView, QTableView {
@@ -133,7 +139,7 @@ QProgressBar::chunk { background: %primary; border-radius: 2px; }
 QMenu { background: %surfaceContainer; border: 1px solid %outlineVariant; border-radius: 8px; padding: 6px 0; }
 QMenu::item { padding: 8px 24px; }
 QMenu::item:selected { background: %hoverTint; }
-QSplitter::handle { background: %outlineVariant; }
+QSplitter::handle { background: %outline; }
 QTabBar::tab { background: transparent; padding: 10px 18px; color: %onSurfaceVariant; border: none; }
 QTabBar::tab:selected { color: %primary; border-bottom: 2px solid %primary; }
 )");
@@ -168,7 +174,8 @@ QTabBar::tab:selected { color: %primary; border-bottom: 2px solid %primary; }
     };
     for (const auto &[key, value] : values)
         css.replace(key, value);
-    return css;
+    // Last, so that a role outweighs the rules of the widget's kind it shares its weight with.
+    return css + ColorRoles::styleRules(s);
 }
 
 // The system's own brightness, read from the platform palette before ours replaces it.
@@ -285,6 +292,13 @@ QFont headlineFont(int pixelSize, int weight)
 QFont titleFont(int pixelSize)
 {
     return headlineFont(pixelSize, QFont::DemiBold);
+}
+
+void setCaptionFont(QWidget *widget)
+{
+    QFont font = widget->font();
+    font.setPixelSize(12);
+    widget->setFont(font);
 }
 
 void repolish(QWidget *widget)

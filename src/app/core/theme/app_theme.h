@@ -40,12 +40,16 @@ QColor hoveredRowFill(const ColorScheme &scheme);
 // Type scale used by the screens.
 QFont headlineFont(int pixelSize, int weight = QFont::Bold);
 QFont titleFont(int pixelSize = 18);
+// The small text of banners and captions.
+void setCaptionFont(QWidget *widget);
 
 // Dynamic properties understood by the style sheet.
 inline constexpr char kVariantProperty[] =
     "variant"; // "filled" (default), "outlined", "text", "tonal", "danger" (destructive)
 inline constexpr char kErrorProperty[] = "error"; // bool, on text fields
-inline constexpr char kRoleProperty[] = "role";   // "card", "muted", "appbar", "error-text"
+// "card", "outlined", "chip" (a small outlined tag), "appbar", "title", and the colour roles of
+// core/theme/color_roles.h
+inline constexpr char kRoleProperty[] = "role";
 
 // The inset of a text button's label from its edges, for texts that line up with the labels.
 inline constexpr int kTextButtonPadding = 12;

@@ -87,6 +87,8 @@ ColorScheme ColorScheme::fromSeed(QColor seed, bool dark)
     auto neutral = [&](double t) { return tonalColor(hue, 4, t); };
     auto neutralVariant = [&](double t) { return tonalColor(hue, 8, t); };
     auto error = [&](double t) { return tonalColor(30, 80, t); };
+    auto warning = [&](double t) { return tonalColor(65, 70, t); };
+    auto success = [&](double t) { return tonalColor(140, 50, t); };
 
     // Light schemes put accents at tone 40 on near-white surfaces; dark schemes mirror that.
     const bool l = !dark;
@@ -107,6 +109,14 @@ ColorScheme ColorScheme::fromSeed(QColor seed, bool dark)
     c.onError = error(l ? 100 : 20);
     c.errorContainer = error(l ? 90 : 30);
     c.onErrorContainer = error(l ? 10 : 90);
+    c.warning = warning(l ? 40 : 80);
+    c.onWarning = warning(l ? 100 : 20);
+    c.warningContainer = warning(l ? 90 : 30);
+    c.onWarningContainer = warning(l ? 10 : 90);
+    c.success = success(l ? 40 : 80);
+    c.onSuccess = success(l ? 100 : 20);
+    c.successContainer = success(l ? 90 : 30);
+    c.onSuccessContainer = success(l ? 10 : 90);
     c.surface = neutral(l ? 98 : 6);
     c.onSurface = neutral(l ? 10 : 90);
     c.surfaceVariant = neutralVariant(l ? 90 : 30);

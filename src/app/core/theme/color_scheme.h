@@ -11,6 +11,10 @@ struct ColorScheme
     QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
     QColor tertiary, tertiaryContainer, onTertiaryContainer;
     QColor error, onError, errorContainer, onErrorContainer;
+    // What needs attention without having failed (offline, a notice): an amber beside the error's red.
+    QColor warning, onWarning, warningContainer, onWarningContainer;
+    // What went well (connected, copied): a green.
+    QColor success, onSuccess, successContainer, onSuccessContainer;
     QColor surface, onSurface, surfaceVariant, onSurfaceVariant;
     QColor surfaceContainerLow, surfaceContainer, surfaceContainerHigh;
     QColor outline, outlineVariant;

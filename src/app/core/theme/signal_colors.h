@@ -5,12 +5,10 @@
 #include <QString>
 
 // Colours outside the seed's palettes that screens signal with, for the brightness of the scheme
-// in effect: a warning (its text and icon, and the faint fill of its banner), the favourite star,
-// and the dimming behind a drawer.
+// in effect: the favourite star and the dimming behind a drawer. A warning is the scheme's own
+// role pair, as an error is.
 namespace SignalColors {
 
-QColor warning(const ColorScheme &scheme);
-QColor warningFill(const ColorScheme &scheme);
 QColor favorite(const ColorScheme &scheme);
 QColor scrim(const ColorScheme &scheme);
 // The colour as a style sheet writes it, its transparency kept.

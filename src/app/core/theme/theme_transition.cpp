@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
 
-// A window's old look over its new one, fading out; clicks go through to the window.
+// A window's old look over its new one, fading out; clicks go through to the window. Once it holds
+// a picture of the new look too, it fades the one into the other on its own and hides the window
+// under it: the widgets beneath are not painted again at every step of the fade.
 class FadingCover : public QWidget
 {
 public:
@@ -27,17 +30,31 @@ public:
         m_opacity = opacity;
         update();
     }
+    // The window as it looks in the new scheme, taken with this cover hidden.
+    void pictureNewLook()
+    {
+        QWidget *window = parentWidget();
+        hide();
+        m_newLook = window->grab(rect());
+        show();
+        raise();
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        if (!m_newLook.isNull())
+            painter.drawPixmap(rect(), m_newLook);
         painter.setOpacity(m_opacity);
         painter.drawPixmap(rect(), m_picture);
     }
 
 private:
     QPixmap m_picture;
+    QPixmap m_newLook;
     double m_opacity = 1;
 };
 
@@ -85,6 +102,15 @@ void ThemeTransition::transitionTo(bool dark)
     coverWindows();
     AppTheme::applyScheme(m_app, m_current);
     m_animation.start();
+    // After the widgets that follow a switch in code (icons tinted anew) have run, which they do
+    // from the event loop, and after the layouts the restyle changed.
+    QTimer::singleShot(0, this, [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (const QPointer<QWidget> &cover : std::as_const(m_covers)) {
+            if (cover)
+                static_cast<FadingCover *>(cover.data())->pictureNewLook();
+        }
+    });
 }
 
 void ThemeTransition::coverWindows()

@@ -12,7 +12,9 @@ class QWidget;
 
 // Moves the application to a new brightness. The new scheme is applied in one step, since each
 // application of it restyles every widget; what the windows showed before fades out over them
-// in 200 ms, which also hides the widgets that re-render their own colours just after.
+// in 200 ms, which also hides the widgets that re-render their own colours just after. The fade
+// runs between two pictures of each window, the old look and the new, so that its steps do not
+// paint the window's widgets again.
 class ThemeTransition : public QObject
 {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #include "core/widgets/badge.h"
 
-#include "core/theme/tone_colors.h"
+#include "core/theme/color_roles.h"
 
-Badge::Badge(const QString &text, const QColor &color, bool dark, QWidget *parent) : QLabel(text, parent)
+Badge::Badge(const QString &text, QWidget *parent) : QLabel(text, parent)
 {
     setObjectName(QStringLiteral("badge"));
     setTextFormat(Qt::PlainText);
@@ -10,13 +10,15 @@ Badge::Badge(const QString &text, const QColor &color, bool dark, QWidget *paren
     f.setPixelSize(11);
     f.setBold(true);
     setFont(f);
-    const QColor tint = toneTint(color, dark);
-    setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 6px; padding: 2px 6px; }")
-            .arg(color.name())
-            .arg(tint.red())
-            .arg(tint.green())
-            .arg(tint.blue())
-            .arg(tint.alpha()));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+Badge::Badge(const QString &text, const char *colorRole, QWidget *parent) : Badge(text, parent)
+{
+    ColorRoles::setRole(this, colorRole);
+}
+
+Badge::Badge(const QString &text, Tone tone, QWidget *parent) : Badge(text, parent)
+{
+    ColorRoles::setTone(this, tone);
 }

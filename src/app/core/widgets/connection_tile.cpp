@@ -1,9 +1,10 @@
 #include "core/widgets/connection_tile.h"
 
 #include "core/theme/app_theme.h"
-#include "core/theme/tone_colors.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/color_roles.h"
+#include "core/widgets/divider.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -57,13 +58,13 @@ ConnectionTile::ConnectionTile(const QString &name, QFont::Weight nameWeight, QW
     m_disconnect = new QPushButton(this);
     m_disconnect->setObjectName(QStringLiteral("disconnect"));
     m_disconnect->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+    ColorRoles::setRole(m_disconnect, ColorRoles::kErrorText);
     m_disconnect->setAutoDefault(false);
     row->addWidget(m_disconnect);
     column->addLayout(row);
     m_headerRow = row;
 
-    m_divider = new QFrame(this);
-    m_divider->setFrameShape(QFrame::HLine);
+    m_divider = newDivider(Qt::Horizontal, this);
     column->addWidget(m_divider);
     m_actions = new QWidget(this);
     m_actionRow = new QHBoxLayout(m_actions);
@@ -111,9 +112,6 @@ void ConnectionTile::nameAction(QPushButton *button, const QString &text, const 
 
 void ConnectionTile::renderColours()
 {
-    const ColorScheme s = AppTheme::scheme(this);
-    m_disconnect->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
-    m_divider->setStyleSheet(QStringLiteral("color: %1;").arg(s.outlineVariant.name()));
     renderState();
 }
 
@@ -127,12 +125,11 @@ void ConnectionTile::changeEvent(QEvent *event)
 void ConnectionTile::renderState()
 {
     const ColorScheme s = AppTheme::scheme(this);
-    const QColor green = toneColor(Tone::Green, s.dark);
-    const QColor color = m_connected ? green : s.outline;
+    const QColor color = m_connected ? s.success : s.outline;
     m_stateIcon->setPixmap(SvgIcon::pixmap(m_connected ? QStringLiteral("check-circle") : QStringLiteral("circle"),
                                            color, 16, devicePixelRatioF()));
     m_stateText->setText(m_connected ? m_connectedText : m_notConnectedText);
-    m_stateText->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    ColorRoles::setRole(m_stateText, m_connected ? ColorRoles::kSuccessText : ColorRoles::kMuted);
     m_spinner->setVisible(m_busy);
     m_connect->setVisible(!m_busy && !m_connected);
     m_disconnect->setVisible(!m_busy && m_connected);

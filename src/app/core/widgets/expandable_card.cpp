@@ -1,6 +1,7 @@
 #include "core/widgets/expandable_card.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/theme_binding.h"
 
@@ -64,11 +65,11 @@ ExpandableCard::ExpandableCard(QWidget *parent) : QFrame(parent)
 }
 
 void ExpandableCard::setHeader(const QString &icon, const QColor &iconColor, const QString &title,
-                               const QColor &titleColor, const QString &subtitle)
+                               std::optional<Tone> titleTone, const QString &subtitle)
 {
     m_icon->setPixmap(SvgIcon::pixmap(icon, iconColor, 24, devicePixelRatioF()));
     m_title->setText(title);
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(titleColor.name()));
+    ColorRoles::setTone(m_title, titleTone);
     m_subtitle->setText(subtitle);
     m_toggle->setAccessibleName(title);
     m_toggle->setAccessibleDescription(subtitle);

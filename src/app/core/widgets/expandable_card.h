@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/theme/tone_colors.h"
+
 #include <QFrame>
+
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -15,7 +19,8 @@ class ExpandableCard : public QFrame
 public:
     explicit ExpandableCard(QWidget *parent = nullptr);
 
-    void setHeader(const QString &icon, const QColor &iconColor, const QString &title, const QColor &titleColor,
+    // The title in the tone given, else in the default text colour.
+    void setHeader(const QString &icon, const QColor &iconColor, const QString &title, std::optional<Tone> titleTone,
                    const QString &subtitle);
     // Placed at the end of the header, before the toggle.
     void addHeaderWidget(QWidget *widget);

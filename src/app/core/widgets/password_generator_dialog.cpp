@@ -1,6 +1,7 @@
 #include "core/widgets/password_generator_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/value_chooser.h"
@@ -94,8 +95,9 @@ void PasswordGeneratorDialog::buildUi()
 
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("passwordBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#passwordBox { background: %1; border-radius: 12px; }")
-                           .arg(s.surfaceContainerHigh.name()));
+    // Its shape only: the fill is the role's.
+    box->setStyleSheet(QStringLiteral("QFrame#passwordBox { border-radius: 12px; }"));
+    ColorRoles::setRole(box, ColorRoles::kSurfaceHigh);
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(14, 10, 6, 10);
     boxRow->setSpacing(2);
@@ -247,11 +249,11 @@ void PasswordGeneratorDialog::render()
     const bool empty = m_password.isEmpty();
     if (empty) {
         m_passwordText->setText(QStringLiteral("—"));
-        m_passwordText->setStyleSheet(QStringLiteral("color: %1;").arg(s.onSurfaceVariant.name()));
+        ColorRoles::setRole(m_passwordText, ColorRoles::kMuted);
         m_passwordText->setAccessibleDescription(QString());
     } else {
         m_passwordText->setText(wrappable(m_password));
-        m_passwordText->setStyleSheet(QString());
+        ColorRoles::setRole(m_passwordText, nullptr);
         m_passwordText->setAccessibleDescription(m_password);
     }
 

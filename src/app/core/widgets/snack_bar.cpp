@@ -1,6 +1,7 @@
 #include "core/widgets/snack_bar.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -10,11 +11,9 @@
 SnackBar::SnackBar(QWidget *window, const QString &text, bool error, bool floating)
     : QLabel(text, window), m_error(error), m_floating(floating)
 {
-    const ColorScheme s = AppTheme::scheme(window);
-    const QColor background = error ? s.error : s.inverseSurface;
-    const QColor foreground = error ? s.onError : s.onInverseSurface;
-    setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 12px 16px; }")
-                      .arg(background.name(QColor::HexArgb), foreground.name(QColor::HexArgb)));
+    // Its shape only: the colours are the role's.
+    setStyleSheet(QStringLiteral("QLabel { border-radius: 8px; padding: 12px 16px; }"));
+    ColorRoles::setRole(this, error ? ColorRoles::kError : ColorRoles::kInverseSurface);
     setWordWrap(true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_floating) {

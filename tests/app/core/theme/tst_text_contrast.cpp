@@ -2,13 +2,19 @@
 // under its veil, and the row fills painted over that, in light and dark. WCAG AA asks 4.5:1
 // for body text (3:1 for glyphs and controls); screens switched between light and dark while
 // shown keep it.
+#include "app/features/local_vault/local_vault_test_env.h"
 #include "app/features/settings/settings_test_env.h"
 #include "app/features/vault/presentation/vault_page_fixture.h"
 
 #include "core/errors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/theme/theme_transition.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/themed_background.h"
+#include "core/network/http_exception.h"
+#include "features/local_vault/presentation/local_setup_page.h"
+#include "features/local_vault/presentation/local_vault_layout.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
 #include "support/contrast_ratio.h"
 #include "support/vault_items.h"
@@ -131,7 +137,9 @@ QStringList lowContrast(QWidget *window)
                           || (qobject_cast<QAbstractButton *>(w) && !static_cast<QAbstractButton *>(w)->text().isEmpty()
                               && !(tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly));
         QPixmap glyph;
-        if (label)
+        // A picture of its own (no transparency, like a photograph of the maker's mark) brings
+        // its ground along; a glyph is drawn on transparency.
+        if (label && label->pixmap().hasAlphaChannel())
             glyph = label->pixmap();
         else if (tool && (tool->text().isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
             glyph = tool->icon().pixmap(tool->iconSize(), QIcon::Normal, tool->isChecked() ? QIcon::On : QIcon::Off);
@@ -139,7 +147,8 @@ QStringList lowContrast(QWidget *window)
             continue;
         const QColor ground = groundOf(shot, box);
         if (text) {
-            const double ratio = contrastRatio(w->palette().color(w->foregroundRole()), ground);
+            // A translucent text colour shows the ground through it.
+            const double ratio = contrastRatio(over(w->palette().color(w->foregroundRole()), ground), ground);
             if (ratio < 4.5)
                 failures << QStringLiteral("text of %1: %2").arg(name).arg(ratio, 0, 'f', 2);
         } else {
@@ -148,6 +157,31 @@ QStringList lowContrast(QWidget *window)
                 failures << QStringLiteral("glyph of %1: %2").arg(name).arg(ratio, 0, 'f', 2);
         }
     }
+    return failures;
+}
+
+// The lines that divide the window (frames one pixel thick) drawn in another colour than the
+// divider colour of the scheme in force: a line that kept its colour over a switch of theme.
+QStringList staleLines(QWidget *window, const ColorScheme &scheme)
+{
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QStringList failures;
+    int lines = 0;
+    for (QFrame *line : window->findChildren<QFrame *>()) {
+        if (!line->isVisible() || line->metaObject() != &QFrame::staticMetaObject
+            || (line->width() != 1 && line->height() != 1) || line->width() * line->height() < 8)
+            continue;
+        const QPoint centre = line->mapTo(window, line->rect().center());
+        if (!shot.rect().contains(centre) || !line->visibleRegion().contains(line->rect().center()))
+            continue;
+        ++lines;
+        const QColor drawn = shot.pixelColor(centre);
+        if (drawn.rgb() != scheme.outline.rgb())
+            failures << QStringLiteral("%1 (%2) is %3")
+                            .arg(line->objectName(), line->parentWidget()->objectName(), drawn.name());
+    }
+    if (lines == 0)
+        failures << QStringLiteral("no dividing line found");
     return failures;
 }
 
@@ -220,6 +254,35 @@ private Q_SLOTS:
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
     }
 
+    // Every colour the theme draws a text, an icon or a dividing line in, on every ground the
+    // theme draws it on, in both brightnesses of every seed colour offered.
+    void rolePairsReachTheirContrast_data()
+    {
+        QTest::addColumn<QColor>("foreground");
+        QTest::addColumn<QColor>("ground");
+        QTest::addColumn<double>("least");
+        for (const QRgb seed : {kSeedColor}) {
+            for (const bool dark : {false, true}) {
+                const ColorScheme scheme = ColorScheme::fromSeed(QColor::fromRgba(seed), dark);
+                for (const ColorRoles::Pair &pair : ColorRoles::drawnPairs(scheme)) {
+                    QTest::addRow("%s %s: %s", qPrintable(QColor::fromRgba(seed).name()), dark ? "dark" : "light",
+                                  qPrintable(pair.name))
+                        << pair.foreground << pair.ground << (pair.use == ColorRoles::Use::Text ? 4.5 : 3.0);
+                }
+            }
+        }
+    }
+    void rolePairsReachTheirContrast()
+    {
+        QFETCH(QColor, foreground);
+        QFETCH(QColor, ground);
+        QFETCH(double, least);
+        const double ratio = contrastRatio(foreground, ground);
+        QVERIFY2(
+            ratio >= least,
+            qPrintable(QStringLiteral("%1 on %2: %3").arg(foreground.name(), ground.name()).arg(ratio, 0, 'f', 2)));
+    }
+
     // The list and the sidebar are transparent through their style sheets; their texts must
     // still take the colours of the brightness in force, not the dark ones a transparent (black)
     // window colour would suggest: that made the light list's names pale on pale.
@@ -257,7 +320,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("screen");
         QTest::newRow("vault page with the detail pane") << QStringLiteral("vault");
+        QTest::newRow("vault page offline") << QStringLiteral("offline");
         QTest::newRow("settings page") << QStringLiteral("settings");
+        QTest::newRow("local vault page") << QStringLiteral("local");
+        QTest::newRow("local set-up screen") << QStringLiteral("setup");
     }
     void liveSwitchKeepsContrast()
     {
@@ -266,8 +332,27 @@ private Q_SLOTS:
         theme.transitionTo(false);
         std::unique_ptr<VaultPageFixture> vault;
         std::unique_ptr<SettingsTestEnv> settings;
+        std::unique_ptr<LocalTestEnv> local;
+        std::unique_ptr<QWidget> localRoot;
         QWidget *window = nullptr;
-        if (screen == QLatin1String("vault")) {
+        const bool divided = screen != QLatin1String("setup");
+        if (screen == QLatin1String("local") || screen == QLatin1String("setup")) {
+            local = std::make_unique<LocalTestEnv>();
+            localRoot = std::make_unique<QWidget>();
+            window = localRoot.get();
+            new LocalizationScope(window, QStringLiteral("en"), {QStringLiteral("en")});
+            auto *layout = new QVBoxLayout(window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            if (screen == QLatin1String("local")) {
+                local->browsing();
+                layout->addWidget(localVaultPage(*local->container, window));
+            } else {
+                layout->addWidget(new LocalSetupPage(*local->container, window));
+            }
+            window->resize(1280, 800);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+        } else if (screen == QLatin1String("vault") || screen == QLatin1String("offline")) {
             vault = std::make_unique<VaultPageFixture>();
             window = vault->root.get();
             auto *layout = new QVBoxLayout(window);
@@ -287,6 +372,14 @@ private Q_SLOTS:
                 {first, FakeVaultStore::shell("2", "Bank", QStringLiteral("f1")), FakeVaultStore::shell("3", "Wifi")},
                 {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}});
             vault->store->browsing().selectItem(QStringLiteral("1"));
+            if (screen == QLatin1String("offline")) {
+                HttpRequest sync;
+                sync.path = QStringLiteral("/api/sync");
+                vault->store->v.isOffline = true;
+                vault->store->v.offlineReason = std::make_exception_ptr(
+                    HttpException(HttpException::Kind::ConnectionError, sync));
+                vault->store->publish();
+            }
         } else {
             settings = std::make_unique<SettingsTestEnv>(QStringLiteral("server"));
             window = &settings->root;
@@ -298,10 +391,14 @@ private Q_SLOTS:
         for (const bool dark : {false, true, false}) {
             theme.transitionTo(dark);
             settle(theme);
-            const QStringList failures = lowContrast(window);
+            QStringList failures = lowContrast(window);
+            if (divided)
+                failures += staleLines(window, AppTheme::schemeFor(dark));
             QVERIFY2(failures.isEmpty(), qPrintable((dark ? QStringLiteral("dark: ") : QStringLiteral("light: "))
                                                     + failures.join(QStringLiteral("; "))));
         }
+        if (screen == QLatin1String("offline"))
+            QVERIFY(window->findChild<QWidget *>(QStringLiteral("offlineReason"))->isVisible());
     }
 
     // The banners over the vault's list once the user has switched the theme with the window

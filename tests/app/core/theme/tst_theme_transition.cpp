@@ -30,6 +30,22 @@ protected:
     }
 };
 
+// Counts the times a widget is painted.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // A shown window with a few styled children, as the screens have.
 struct ShownWindow
 {
@@ -144,6 +160,28 @@ private Q_SLOTS:
         QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Stopped);
         QTRY_COMPARE(shown.children(), children);
         QVERIFY(transition.isDark());
+    }
+
+    // The fade's steps paint two pictures of the window, not the window's widgets: those are
+    // drawn once in the new look for the picture, and again when the fade has ended. Painted at
+    // every step, the screens' widgets took most of a switch's time.
+    void theFadePaintsPicturesNotTheWidgets()
+    {
+        ThemeTransition transition(qApp);
+        transition.transitionTo(true);
+        ShownWindow shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.widget));
+        QTest::qWait(50);
+        PaintCounter counter(shown.label);
+        int steps = 0;
+        connect(transition.animation(), &QVariantAnimation::valueChanged, &shown.widget, [&steps] { ++steps; });
+        transition.transitionTo(false);
+        QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Stopped);
+        QTRY_COMPARE(shown.children(), 1);
+        QVERIFY2(steps >= 4, qPrintable(QString::number(steps)));
+        QVERIFY2(counter.paints <= 3,
+                 qPrintable(QStringLiteral("%1 paints in %2 steps").arg(counter.paints).arg(steps)));
+        QCOMPARE(shown.widget.grab().toImage().pixelColor(2, 2).rgb(), AppTheme::schemeFor(false).surface.rgb());
     }
 
     void sameBrightnessAgainDoesNothing()

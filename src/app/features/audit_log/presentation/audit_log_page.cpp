@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/round_badge.h"
 #include "core/widgets/page_state_frame.h"
 #include "core/widgets/svg_icon.h"
 #include "features/audit_log/domain/audit_log_notifier.h"
@@ -23,34 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The circle of an entry: the action's colour at a low alpha, its icon in the colour.
-class ActionBadge : public QWidget
-{
-public:
-    ActionBadge(const QString &icon, const QColor &colour, QWidget *parent)
-        : QWidget(parent), m_icon(SvgIcon::pixmap(icon, colour, 18, devicePixelRatioF())), m_colour(colour)
-    {
-        setFixedSize(32, 32);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_colour;
-        fill.setAlpha(30);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(rect());
-        p.drawPixmap(7, 7, m_icon);
-    }
-
-private:
-    QPixmap m_icon;
-    QColor m_colour;
-};
 
 QLabel *plain(const QString &text, const char *name, QWidget *parent)
 {
@@ -218,7 +191,10 @@ QWidget *AuditLogPage::entryTile(const AuditEntryText &text, const QString &acti
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);
-    row->addWidget(new ActionBadge(style.icon, colour, tile), 0, Qt::AlignTop);
+    // The circle of an entry: the action's colour at a low alpha, its icon in the colour.
+    row->addWidget(
+        new RoundBadge(SvgIcon::pixmap(style.icon, colour, 18, tile->devicePixelRatioF()), colour, 32, 30, tile), 0,
+        Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *title = plain(text.title, "entryTitle", tile);

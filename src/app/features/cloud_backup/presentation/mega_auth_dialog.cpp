@@ -1,6 +1,7 @@
 #include "features/cloud_backup/presentation/mega_auth_dialog.h"
 
 #include "core/failure_text.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
@@ -52,7 +53,7 @@ MegaAuthDialog::MegaAuthDialog(QWidget *parent, const AppLocalizations &l, Login
     m_error->setObjectName(QStringLiteral("loginError"));
     m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
+    ColorRoles::setRole(m_error, ColorRoles::kErrorText);
     QFont small = m_error->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     m_error->setFont(small);

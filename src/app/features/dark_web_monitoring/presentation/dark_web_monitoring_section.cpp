@@ -2,6 +2,7 @@
 
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/theme/tone_colors.h"
 #include "core/widgets/badge.h"
 #include "core/widgets/check_section.h"
@@ -29,7 +30,6 @@ QLabel *plainLabel(const QString &text, const char *name, QWidget *parent)
 
 QWidget *breachDetails(const BreachInfo &breach, const AppLocalizations &l, QWidget *parent)
 {
-    const ColorScheme s = AppTheme::scheme(parent);
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("breachDetails"));
     auto *column = new QVBoxLayout(box);
@@ -42,7 +42,7 @@ QWidget *breachDetails(const BreachInfo &breach, const AppLocalizations &l, QWid
     title->setFont(bold);
     heading->addWidget(title);
     if (breach.isSensitive) {
-        auto *sensitive = new Badge(l.darkWebMonitoringSensitive(), toneColor(Tone::DeepOrange, s.dark), s.dark, box);
+        auto *sensitive = new Badge(l.darkWebMonitoringSensitive(), Tone::DeepOrange, box);
         sensitive->setObjectName(QStringLiteral("sensitiveBadge"));
         heading->addWidget(sensitive);
     }
@@ -58,7 +58,7 @@ QWidget *breachDetails(const BreachInfo &breach, const AppLocalizations &l, QWid
         auto *chips = new QWidget(box);
         auto *flow = new FlowLayout(chips, 6);
         for (const QString &dataClass : breach.dataClasses) {
-            auto *chip = new Badge(dataClass, s.onSurfaceVariant, s.dark, chips);
+            auto *chip = new Badge(dataClass, ColorRoles::kMuted, chips);
             chip->setObjectName(QStringLiteral("dataClass"));
             flow->addWidget(chip);
         }
@@ -74,8 +74,8 @@ QWidget *breachTile(const DarkWebMonitoringVaultItem &entry, const AppLocalizati
     auto *tile = new ExpandableCard(parent);
     tile->setObjectName(QStringLiteral("breachTile"));
     tile->setFrameShape(QFrame::StyledPanel);
-    tile->setHeader(QStringLiteral("warning"), red, entry.item.name, s.onSurface, entry.email);
-    auto *count = new Badge(l.darkWebMonitoringBreachCount(int(entry.breaches.size())), red, s.dark, tile);
+    tile->setHeader(QStringLiteral("warning"), red, entry.item.name, std::nullopt, entry.email);
+    auto *count = new Badge(l.darkWebMonitoringBreachCount(int(entry.breaches.size())), Tone::Red, tile);
     count->setObjectName(QStringLiteral("breachCount"));
     tile->addHeaderWidget(count);
     for (const BreachInfo &breach : entry.breaches)
@@ -96,10 +96,11 @@ ExpandableCard *makeDarkWebMonitoringSection(const AsyncValue<DarkWebMonitoringR
     const int found = report.compromisedCount();
     auto *card = new ExpandableCard(parent);
     card->setObjectName(QStringLiteral("darkWebSection"));
-    card->setHeader(
-        QStringLiteral("globe-off"), found > 0 ? red : s.onSurfaceVariant,
-        QStringLiteral("%1 (%2)").arg(l.darkWebMonitoringPageTitle()).arg(found), found > 0 ? red : s.onSurface,
-        report.checked ? l.darkWebMonitoringCheckedCount(report.checkedCount) : l.darkWebMonitoringNotChecked());
+    card->setHeader(QStringLiteral("globe-off"), found > 0 ? red : s.onSurfaceVariant,
+                    QStringLiteral("%1 (%2)").arg(l.darkWebMonitoringPageTitle()).arg(found),
+                    found > 0 ? std::optional(Tone::Red) : std::nullopt,
+                    report.checked ? l.darkWebMonitoringCheckedCount(report.checkedCount)
+                                   : l.darkWebMonitoringNotChecked());
     CheckSectionContent content{
         QStringLiteral("darkWeb"),
         l.darkWebMonitoringCheckButton(),

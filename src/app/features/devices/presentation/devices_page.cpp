@@ -5,6 +5,7 @@
 #include "core/failure_text.h"
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/badge.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/first_frame.h"
@@ -62,16 +63,15 @@ QLabel *plainLabel(const QString &text, const char *name = nullptr)
     return label;
 }
 
-// A small outlined chip: an icon and a text, in the secondary text colour unless given one.
+// A small outlined chip: an icon and a text, in the secondary text colour unless given another
+// text colour role.
 QWidget *infoChip(QWidget *context, const QString &icon, const QString &text, const char *name,
-                  std::optional<QColor> color = std::nullopt)
+                  const char *colorRole = ColorRoles::kMuted)
 {
-    const ColorScheme scheme = AppTheme::scheme(context);
-    const QColor tint = color.value_or(scheme.onSurfaceVariant);
+    const QColor tint = ColorRoles::textColor(AppTheme::scheme(context), colorRole);
     auto *chip = new QFrame;
     chip->setObjectName(QString::fromLatin1(name));
-    chip->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
-                            .arg(chip->objectName(), scheme.outlineVariant.name()));
+    chip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(4);
@@ -79,10 +79,7 @@ QWidget *infoChip(QWidget *context, const QString &icon, const QString &text, co
     glyph->setPixmap(SvgIcon::pixmap(icon, tint, 14, context->devicePixelRatioF()));
     auto *label = plainLabel(text, "chipText");
     label->setWordWrap(false);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, tint);
-    label->setPalette(palette);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(tint.name()));
+    ColorRoles::setRole(label, colorRole);
     row->addWidget(glyph);
     row->addWidget(label);
     return chip;
@@ -187,11 +184,11 @@ void DevicesPage::render()
     if (state.error) {
         auto *card = new QFrame;
         card->setObjectName(QStringLiteral("devicesErrorCard"));
-        card->setStyleSheet(QStringLiteral("QFrame#devicesErrorCard { background: %1; border-radius: 12px; }")
-                                .arg(scheme.errorContainer.name()));
+        // Its shape only: the colours are the role's.
+        card->setStyleSheet(QStringLiteral("QFrame#devicesErrorCard { border-radius: 12px; }"));
+        ColorRoles::setRole(card, ColorRoles::kErrorContainer);
         auto *row = new QHBoxLayout(card);
         auto *text = plainLabel(l.devicesError(failureText(l, state.error)), "devicesErrorText");
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onErrorContainer.name()));
         row->addWidget(text);
         m_top->addWidget(card);
     }
@@ -217,7 +214,9 @@ QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalization
     auto *avatar = new QLabel;
     avatar->setFixedSize(44, 44);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;").arg(scheme.primaryContainer.name()));
+    // Its shape only: the fill is the role's.
+    avatar->setStyleSheet(QStringLiteral("border-radius: 22px;"));
+    ColorRoles::setRole(avatar, ColorRoles::kPrimaryContainer);
     avatar->setPixmap(SvgIcon::pixmap(iconOf(device.type), scheme.onPrimaryContainer, 24, devicePixelRatioF()));
     row->addWidget(avatar, 0, Qt::AlignTop);
 
@@ -230,7 +229,7 @@ QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalization
     // given only the narrow width of its own size hint.
     titleRow->addWidget(name, 1);
     if (device.isCurrent) {
-        auto *badge = new Badge(l.devicesCurrentDevice(), scheme.primary, scheme.dark);
+        auto *badge = new Badge(l.devicesCurrentDevice(), ColorRoles::kAccent);
         badge->setObjectName(QStringLiteral("currentBadge"));
         titleRow->addWidget(badge, 0, Qt::AlignTop);
     }
@@ -249,7 +248,7 @@ QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalization
     if (device.isWipePending())
         chips->addWidget(infoChip(this, QStringLiteral("trash-sweep"),
                                   l.devicesWipePending(LocaleFormat::dateTime(l, *device.wipeRequestedAt)),
-                                  "wipePendingChip", scheme.error));
+                                  "wipePendingChip", ColorRoles::kErrorText));
     column->addWidget(chipHost);
 
     auto *actions = new QHBoxLayout;
@@ -269,7 +268,7 @@ QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalization
     if (!device.isCurrent) {
         auto *revoke = actionButton(l.devicesActionRevoke(), QStringLiteral("logout"), "text", "revokeButton",
                                     scheme.error);
-        revoke->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+        ColorRoles::setRole(revoke, ColorRoles::kErrorText);
         connect(revoke, &QPushButton::clicked, this,
                 [this, device] { launchReported(confirmAndRevoke(device), QStringLiteral("devices sign-out")); });
         actions->addWidget(revoke);

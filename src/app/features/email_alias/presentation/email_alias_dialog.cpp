@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/first_frame.h"
 #include "core/widgets/localized.h"
@@ -25,8 +26,6 @@
 #include <chrono>
 
 namespace {
-
-const QColor kCopiedGreen(0x2E, 0x7D, 0x32);
 
 } // namespace
 
@@ -67,8 +66,7 @@ void EmailAliasDialog::buildUi()
     m_providerChip = new QLabel(this);
     m_providerChip->setObjectName(QStringLiteral("providerChip"));
     m_providerChip->setTextFormat(Qt::PlainText);
-    m_providerChip->setStyleSheet(
-        QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 2px 8px;").arg(s.primary.name()));
+    m_providerChip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
     header->addWidget(m_providerChip);
     // Where the service is chosen, so that it can be set up without leaving the editor.
     m_settingsButton = new QToolButton(this);
@@ -98,8 +96,9 @@ void EmailAliasDialog::buildUi()
     aliasColumn->addWidget(m_generatedLabel);
     auto *box = new QFrame(m_aliasArea);
     box->setObjectName(QStringLiteral("aliasBox"));
-    box->setStyleSheet(
-        QStringLiteral("QFrame#aliasBox { background: %1; border-radius: 12px; }").arg(s.surfaceContainerHigh.name()));
+    // Its shape only: the fill is the role's.
+    box->setStyleSheet(QStringLiteral("QFrame#aliasBox { border-radius: 12px; }"));
+    ColorRoles::setRole(box, ColorRoles::kSurfaceHigh);
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(14, 10, 6, 10);
     m_aliasText = new QLabel(box);
@@ -111,7 +110,7 @@ void EmailAliasDialog::buildUi()
     mono.setPixelSize(15);
     mono.setWeight(QFont::DemiBold);
     m_aliasText->setFont(mono);
-    m_aliasText->setStyleSheet(QStringLiteral("color: %1;").arg(s.primary.name()));
+    ColorRoles::setRole(m_aliasText, ColorRoles::kAccent);
     boxRow->addWidget(m_aliasText, 1);
     m_copyButton = new QToolButton(box);
     m_copyButton->setObjectName(QStringLiteral("copy"));
@@ -184,19 +183,19 @@ void EmailAliasDialog::render()
     m_errorBanner->hide();
     m_aliasArea->hide();
     if (!configured) {
-        m_notConfigured->present(QStringLiteral("settings"), s.tertiary.isValid() ? s.tertiary : s.secondary,
+        m_notConfigured->present(QStringLiteral("settings"), ColorRoles::kPrimaryContainer,
                                  l.emailAliasNotConfigured());
     } else if (m_busy) {
         m_busyIndicator->show();
     } else if (m_error != ErrorKind::None) {
-        m_errorBanner->present(QStringLiteral("error-circle"), s.error,
+        m_errorBanner->present(QStringLiteral("error-circle"), ColorRoles::kErrorContainer,
                                m_error == ErrorKind::NotConfigured ? l.emailAliasNotConfigured()
                                                                    : l.emailAliasApiError());
     } else if (m_alias) {
         m_aliasText->setText(*m_alias);
         m_aliasArea->show();
     }
-    m_copyButton->setIcon(m_copied ? SvgIcon::icon(QStringLiteral("check"), kCopiedGreen, 18)
+    m_copyButton->setIcon(m_copied ? SvgIcon::icon(QStringLiteral("check"), s.success, 18)
                                    : SvgIcon::icon(QStringLiteral("copy"), s.onSurfaceVariant, 18));
     m_regenerateButton->setVisible(configured && !m_busy);
     m_useButton->setVisible(m_alias.has_value());

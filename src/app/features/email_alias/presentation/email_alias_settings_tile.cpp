@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/first_frame.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/password_field.h"
@@ -69,9 +70,6 @@ void EmailAliasSettingsTile::buildContent()
         button->setAutoDefault(false);
         button->setProperty(AppTheme::kVariantProperty, QStringLiteral("outlined"));
         button->setIcon(SvgIcon::icon(glyph, s.primary, 18));
-        // The chosen segment stands out as a filled one.
-        button->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; }")
-                                  .arg(s.secondaryContainer.name(), s.onSecondaryContainer.name()));
         m_providerGroup->addButton(button, int(provider));
         segments->addWidget(button, 1);
         return button;
@@ -100,7 +98,7 @@ void EmailAliasSettingsTile::buildContent()
     m_clearButton = new QPushButton(this);
     m_clearButton->setObjectName(QStringLiteral("clearConfiguration"));
     m_clearButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
-    m_clearButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(s.error.name()));
+    ColorRoles::setRole(m_clearButton, ColorRoles::kErrorText);
     m_clearButton->setIcon(SvgIcon::icon(QStringLiteral("trash"), s.error, 18));
     m_clearButton->setAutoDefault(false);
     buttons->addWidget(m_clearButton);
@@ -153,7 +151,7 @@ void EmailAliasSettingsTile::render()
     const ColorScheme s = AppTheme::scheme(this);
     const std::optional<EmailAliasConfig> config = m_container.read(emailAliasConfigProvider).valueOrNull();
     const bool configured = config && config->isConfigured();
-    setHeader(QStringLiteral("at-sign"), s.primary, l.emailAliasSettingsTitle(), s.onSurface,
+    setHeader(QStringLiteral("at-sign"), s.primary, l.emailAliasSettingsTitle(), std::nullopt,
               configured ? emailAliasProviderLabel(*config->provider) : l.emailAliasSettingsSubtitle());
     m_configuredMark->setVisible(configured);
     m_configuredMark->setAccessibleName(configured ? emailAliasProviderLabel(*config->provider) : QString());

@@ -1,5 +1,7 @@
 #include "features/email_alias/presentation/info_banner.h"
 
+#include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/svg_icon.h"
 
 #include <QHBoxLayout>
@@ -7,6 +9,8 @@
 
 InfoBanner::InfoBanner(QWidget *parent) : QFrame(parent)
 {
+    // Its shape only: the fill is the role's.
+    setStyleSheet(QStringLiteral("InfoBanner { border-radius: 10px; }"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
@@ -19,15 +23,10 @@ InfoBanner::InfoBanner(QWidget *parent) : QFrame(parent)
     row->addWidget(m_text, 1);
 }
 
-void InfoBanner::present(const QString &icon, const QColor &color, const QString &text)
+void InfoBanner::present(const QString &icon, const char *colorRole, const QString &text)
 {
-    QColor tint = color;
-    tint.setAlpha(25);
-    QColor border = color;
-    border.setAlpha(120);
-    setStyleSheet(QStringLiteral("InfoBanner { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                                 " QLabel { color: %3; background: transparent; border: none; }")
-                      .arg(tint.name(QColor::HexArgb), border.name(QColor::HexArgb), color.name()));
+    ColorRoles::setRole(this, colorRole);
+    const QColor color = ColorRoles::textColor(AppTheme::scheme(this), colorRole);
     m_icon->setPixmap(SvgIcon::pixmap(icon, color, 20, devicePixelRatioF()));
     m_text->setText(text);
     show();

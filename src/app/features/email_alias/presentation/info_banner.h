@@ -4,16 +4,16 @@
 
 class QLabel;
 
-// A row of an icon and a short text in one colour, on a lightly tinted box with a border of
-// that colour.
+// A row of an icon and a short text on a rounded box filled in a container colour role.
 class InfoBanner : public QFrame
 {
     Q_OBJECT
 public:
     explicit InfoBanner(QWidget *parent = nullptr);
 
-    // Shows the banner with this look and text.
-    void present(const QString &icon, const QColor &color, const QString &text);
+    // Shows the banner with this icon, colour role (a container's, of core/theme/color_roles.h)
+    // and text.
+    void present(const QString &icon, const char *colorRole, const QString &text);
     QString text() const;
 
 private:

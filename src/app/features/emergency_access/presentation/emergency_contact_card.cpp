@@ -1,6 +1,7 @@
 #include "features/emergency_access/presentation/emergency_contact_card.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/svg_icon.h"
 #include "l10n/app_localizations.h"
 
@@ -23,31 +24,32 @@ QString statusText(EmergencyAccessStatus status, const AppLocalizations &l10n)
     return {};
 }
 
-// Dark enough on a white label for the badge text to stay readable in both themes.
-QColor statusColour(EmergencyAccessStatus status, const ColorScheme &scheme)
+// The colour role of the status's badge: the further the recovery has gone, the stronger.
+const char *statusRole(EmergencyAccessStatus status)
 {
     switch (status) {
-    case EmergencyAccessStatus::Invited: return QColor(0x45, 0x5A, 0x64);           // blue-grey
-    case EmergencyAccessStatus::Accepted: return QColor(0x15, 0x65, 0xC0);          // blue
-    case EmergencyAccessStatus::Confirmed: return QColor(0x2E, 0x7D, 0x32);         // green
-    case EmergencyAccessStatus::RecoveryInitiated: return QColor(0xB2, 0x4A, 0x00); // orange
-    case EmergencyAccessStatus::RecoveryApproved: return scheme.error;
+    case EmergencyAccessStatus::Invited: return ColorRoles::kSurfaceHigh;
+    case EmergencyAccessStatus::Accepted: return ColorRoles::kPrimaryContainer;
+    case EmergencyAccessStatus::Confirmed: return ColorRoles::kSuccessContainer;
+    case EmergencyAccessStatus::RecoveryInitiated: return ColorRoles::kWarningContainer;
+    case EmergencyAccessStatus::RecoveryApproved: return ColorRoles::kError;
     }
-    return scheme.outline;
+    return ColorRoles::kSurfaceHigh;
 }
 
-QWidget *chip(const QString &icon, const QString &text, const QColor &colour, const QWidget *context)
+QWidget *chip(const QString &icon, const QString &text, const char *colorRole, const QWidget *context)
 {
+    const QColor colour = ColorRoles::textColor(AppTheme::scheme(context), colorRole);
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("infoChip"));
-    frame->setStyleSheet(QStringLiteral("#infoChip { border: 1px solid %1; border-radius: 8px; }").arg(colour.name()));
+    frame->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(4);
     auto *glyph = new QLabel;
     glyph->setPixmap(SvgIcon::pixmap(icon, colour, 16, context->devicePixelRatioF()));
     auto *label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    ColorRoles::setRole(label, colorRole);
     row->addWidget(glyph);
     row->addWidget(label);
     frame->setAccessibleName(text);
@@ -95,10 +97,9 @@ EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, cons
     auto *badge = new QLabel(status);
     badge->setObjectName(QStringLiteral("statusBadge"));
     badge->setAccessibleName(status);
-    const QColor badgeText = contact.status == EmergencyAccessStatus::RecoveryApproved ? scheme.onError
-                                                                                       : QColor(Qt::white);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px;")
-                             .arg(statusColour(contact.status, scheme).name(), badgeText.name()));
+    // Its shape only: the colours are the role's.
+    badge->setStyleSheet(QStringLiteral("border-radius: 8px; padding: 2px 8px;"));
+    ColorRoles::setRole(badge, statusRole(contact.status));
     header->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(header);
 
@@ -106,12 +107,12 @@ EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, cons
     chips->addWidget(chip(QStringLiteral("shield"),
                           contact.accessType == EmergencyAccessType::Takeover ? l10n.emergencyAccessTypeTakeover()
                                                                               : l10n.emergencyAccessTypeView(),
-                          scheme.onSurfaceVariant, this));
+                          ColorRoles::kMuted, this));
     chips->addWidget(
-        chip(QStringLiteral("calendar"), l10n.emergencyWaitDays(contact.waitTimeDays), scheme.onSurfaceVariant, this));
+        chip(QStringLiteral("calendar"), l10n.emergencyWaitDays(contact.waitTimeDays), ColorRoles::kMuted, this));
     if (const std::optional<int> days = contact.daysUntilAutoApproval(now)) {
-        QWidget *countdown = chip(QStringLiteral("warning"), l10n.emergencyDaysUntilApproval(*days), scheme.error,
-                                  this);
+        QWidget *countdown = chip(QStringLiteral("warning"), l10n.emergencyDaysUntilApproval(*days),
+                                  ColorRoles::kErrorText, this);
         countdown->setObjectName(QStringLiteral("approvalCountdown"));
         chips->addWidget(countdown);
     }
@@ -136,13 +137,13 @@ EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, cons
         case Action::Reject:
             text = l10n.emergencyActionReject(), icon = QStringLiteral("close"), variant = QStringLiteral("outlined");
             iconColour = scheme.error;
-            button->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+            ColorRoles::setRole(button, ColorRoles::kErrorText);
             button->setObjectName(QStringLiteral("rejectButton"));
             break;
         case Action::Remove:
             text = l10n.emergencyActionDelete(), icon = QStringLiteral("trash"), variant = QStringLiteral("text");
             iconColour = scheme.error;
-            button->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+            ColorRoles::setRole(button, ColorRoles::kErrorText);
             button->setObjectName(QStringLiteral("removeButton"));
             break;
         }

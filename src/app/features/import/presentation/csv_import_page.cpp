@@ -4,6 +4,7 @@
 #include "core/failure_text.h"
 #include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/centered_scroll_layout.h"
@@ -156,12 +157,10 @@ QFrame *CsvImportPage::supportedFormatsPanel()
     column->addWidget(m_formatsTitle);
     auto *chips = new QWidget(panel);
     auto *flow = new FlowLayout(chips, 8);
-    const ColorScheme s = AppTheme::scheme(this);
     for (const DetectedCsvFormat format : kFormats) {
         auto *chip = new QLabel(csvFormatLabel(format), chips);
         chip->setObjectName(QStringLiteral("formatChip"));
-        chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; padding: 3px 10px; }")
-                                .arg(s.outlineVariant.name()));
+        chip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
         flow->addWidget(chip);
     }
     column->addWidget(chips);
@@ -173,9 +172,9 @@ QFrame *CsvImportPage::detectedFormatBadge()
     const ColorScheme s = AppTheme::scheme(this);
     auto *badge = new QFrame;
     badge->setObjectName(QStringLiteral("detectedFormat"));
-    badge->setStyleSheet(QStringLiteral("QFrame#detectedFormat { background: %1; border-radius: 14px; }"
-                                        "QFrame#detectedFormat QLabel { color: %2; }")
-                             .arg(s.primaryContainer.name(), s.onPrimaryContainer.name()));
+    // Its shape only: the colours are the role's.
+    badge->setStyleSheet(QStringLiteral("QFrame#detectedFormat { border-radius: 14px; }"));
+    ColorRoles::setRole(badge, ColorRoles::kPrimaryContainer);
     auto *row = new QHBoxLayout(badge);
     row->setContentsMargins(10, 5, 14, 5);
     row->setSpacing(6);

@@ -1,6 +1,7 @@
 #include "features/import/presentation/third_party_auth_dialogs.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/form_dialog_parts.h"
 #include "core/widgets/password_field.h"
@@ -121,8 +122,9 @@ OnePasswordAuthDialog::OnePasswordAuthDialog(QWidget *parent, const AppLocalizat
 
     auto *note = new QFrame(this);
     note->setObjectName(QStringLiteral("cliNote"));
-    note->setStyleSheet(
-        QStringLiteral("QFrame#cliNote { background: %1; border-radius: 10px; }").arg(s.surfaceContainerHigh.name()));
+    // Its shape only: the fill is the role's.
+    note->setStyleSheet(QStringLiteral("QFrame#cliNote { border-radius: 10px; }"));
+    ColorRoles::setRole(note, ColorRoles::kSurfaceHigh);
     auto *noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(12, 10, 12, 10);
     noteRow->setSpacing(8);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/color_roles.h"
 #include "l10n/app_localizations.h"
 
 #include <QLabel>
@@ -26,6 +27,9 @@ ThirdPartyProviderTile::ThirdPartyProviderTile(ThirdPartyProviderType type, QWid
 {
     m_import = addAction(QStringLiteral("import"));
     connect(m_import, &QPushButton::clicked, this, &ThirdPartyProviderTile::importRequested);
+    // Its shape only: the fill is the role's.
+    mark()->setStyleSheet(QStringLiteral("border-radius: 12px;"));
+    ColorRoles::setRole(mark(), ColorRoles::kPrimaryContainer);
     renderColours();
 }
 
@@ -39,7 +43,6 @@ void ThirdPartyProviderTile::renderColours()
 {
     ConnectionTile::renderColours();
     const ColorScheme s = AppTheme::scheme(this);
-    mark()->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(s.primaryContainer.name()));
     mark()->setPixmap(SvgIcon::pixmap(iconOf(m_type), s.onPrimaryContainer, 24, devicePixelRatioF()));
     m_import->setIcon(SvgIcon::icon(QStringLiteral("download"), s.primary, 18));
 }

@@ -1,6 +1,7 @@
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
 
 #include "core/failure_text.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/button_icon.h"
@@ -36,8 +37,7 @@ QLabel *tag(const QString &text, QWidget *parent)
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.8);
     label->setFont(font);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { border: 1px solid palette(mid); border-radius: 6px; padding: 0 4px; }"));
+    label->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
     return label;
 }
 
@@ -150,7 +150,7 @@ LanDiscoveryTile::LanDiscoveryTile(ProviderContainer &container, OnSelected onSe
     m_errorText = new QLabel(m_errorRow);
     m_errorText->setObjectName(QStringLiteral("lanErrorText"));
     m_errorText->setWordWrap(true);
-    m_errorText->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    ColorRoles::setRole(m_errorText, ColorRoles::kErrorText);
     errorLayout->addWidget(m_errorText, 1);
     layout->addWidget(m_errorRow);
 

@@ -9,7 +9,9 @@
 #include "core/widgets/localization_scope.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/theme_binding.h"
 #include "core/widgets/themed_background.h"
+#include "core/theme/color_roles.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -43,7 +45,7 @@ QLabel *LocalPageBase::addCentredLabel(int pointSizeDelta, bool bold, bool muted
     font.setBold(bold);
     label->setFont(font);
     if (muted)
-        label->setForegroundRole(QPalette::PlaceholderText);
+        ColorRoles::setRole(label, ColorRoles::kMuted);
     m_column->addWidget(label);
     return label;
 }
@@ -78,6 +80,8 @@ LocalPasswordField::LocalPasswordField(QWidget *parent) : QWidget(parent), m_edi
     m_eye->setObjectName(QStringLiteral("eyeButton"));
     m_eye->setFocusPolicy(Qt::NoFocus);
     setTextHidden(true);
+    // The eye is tinted for the theme in force: again after a switch.
+    onThemeSwitch(this, [this] { setTextHidden(isHidden()); });
     connect(m_eye, &QToolButton::clicked, this, &LocalPasswordField::eyePressed);
 }
 

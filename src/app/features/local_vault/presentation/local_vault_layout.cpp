@@ -6,6 +6,7 @@
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/text_input_dialog.h"
 #include "core/widgets/themed_background.h"
+#include "core/widgets/divider.h"
 #include "features/local_vault/domain/local_vault_notifier.h"
 #include "features/local_vault/presentation/local_item_editor.h"
 #include "features/vault/domain/vault_store.h"
@@ -23,15 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFrame *verticalDivider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("divider"));
-    line->setFixedWidth(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::scheme(parent).outlineVariant.name()));
-    return line;
-}
 
 QToolButton *appBarButton(const char *objectName, const QString &glyph, QWidget *parent)
 {
@@ -175,9 +167,9 @@ QWidget *LocalVaultLayout::buildWide()
     QWidget *listSlot = paneSlot(body, kListWidth);
     listSlot->layout()->addWidget(m_page->listPanel());
     row->addWidget(sidebarSlot);
-    row->addWidget(verticalDivider(body));
+    row->addWidget(newDivider(Qt::Vertical, body));
     row->addWidget(listSlot);
-    row->addWidget(verticalDivider(body));
+    row->addWidget(newDivider(Qt::Vertical, body));
     row->addWidget(m_page->detailPane(), 1);
     m_page->detailPane()->show();
     auto *outer = new QVBoxLayout(layout);

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/color_roles.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 
 #include <QHBoxLayout>
@@ -59,7 +60,7 @@ QPushButton *ModePickerPage::addModeCard(const QString &objectName, const QStrin
     title->setFont(titleFont);
     auto *description = new QLabel;
     description->setObjectName(QStringLiteral("cardDescription"));
-    description->setForegroundRole(QPalette::PlaceholderText);
+    ColorRoles::setRole(description, ColorRoles::kMuted);
     description->setWordWrap(true);
     texts->addWidget(title);
     texts->addWidget(description);

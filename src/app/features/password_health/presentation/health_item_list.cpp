@@ -152,7 +152,6 @@ HealthItemList::HealthItemList(QList<PasswordHealthItem> items, const AppLocaliz
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     viewport()->setAutoFillBackground(false);
     setFixedHeight(std::min(rows, kVisibleRows) * kRowHeight + 2);
 }

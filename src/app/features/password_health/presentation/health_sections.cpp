@@ -1,6 +1,7 @@
 #include "features/password_health/presentation/health_sections.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/check_section.h"
 #include "core/widgets/expandable_card.h"
 #include "core/widgets/svg_icon.h"
@@ -21,13 +22,11 @@ QWidget *statChip(const IssueKind &kind, const AppLocalizations &l, QWidget *par
     auto *chip = new QFrame(parent);
     chip->setObjectName(kind.name + QStringLiteral("Chip"));
     chip->setAttribute(Qt::WA_StyledBackground);
-    const QColor fill = active ? toneTint(colour, s.dark) : s.surfaceContainerLow;
-    chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(%2, %3, %4, %5); border-radius: 12px; }")
-                            .arg(chip->objectName())
-                            .arg(fill.red())
-                            .arg(fill.green())
-                            .arg(fill.blue())
-                            .arg(fill.alpha()));
+    // Its shape only: the fill is the tone's, or the card's while there is nothing to count.
+    chip->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 12px; }").arg(chip->objectName()));
+    ColorRoles::setRole(chip, active ? ColorRoles::kTinted : "card");
+    if (active)
+        ColorRoles::setTone(chip, kind.tone);
     auto *column = new QVBoxLayout(chip);
     column->setContentsMargins(6, 10, 6, 10);
     column->setSpacing(2);
@@ -40,7 +39,10 @@ QWidget *statChip(const IssueKind &kind, const AppLocalizations &l, QWidget *par
     big.setPixelSize(22);
     big.setBold(true);
     count->setFont(big);
-    count->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    if (active)
+        ColorRoles::setTone(count, kind.tone);
+    else
+        ColorRoles::setRole(count, ColorRoles::kMuted);
     column->addWidget(count, 0, Qt::AlignHCenter);
     auto *label = new QLabel(kind.title, chip);
     label->setObjectName(QStringLiteral("chipLabel"));
@@ -96,7 +98,7 @@ ExpandableCard *makeIssueSection(const IssueKind &kind, const AppLocalizations &
     const bool active = !kind.items.isEmpty();
     const QColor colour = active ? toneColor(kind.tone, s.dark) : s.onSurfaceVariant;
     card->setHeader(kind.icon, colour, QStringLiteral("%1 (%2)").arg(kind.title).arg(kind.items.size()),
-                    active ? colour : s.onSurface, kind.subtitle);
+                    active ? std::optional(kind.tone) : std::nullopt, kind.subtitle);
     if (active) {
         auto *list = new HealthItemList(kind.items, l, card);
         list->setAccessibleName(kind.title);
@@ -106,7 +108,7 @@ ExpandableCard *makeIssueSection(const IssueKind &kind, const AppLocalizations &
         QWidget *line = statusLine(kind.emptyIsError ? QStringLiteral("warning") : QStringLiteral("check-circle"), mark,
                                    kind.emptyText, QStringLiteral("emptyText"), card);
         if (kind.emptyIsError)
-            line->findChild<QLabel *>()->setStyleSheet(QStringLiteral("color: %1;").arg(mark.name()));
+            ColorRoles::setTone(line->findChild<QLabel *>(), Tone::Red);
         card->content()->addWidget(line);
     }
     card->setExpanded(active);

@@ -1,6 +1,7 @@
 #include "features/password_health/presentation/score_card.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "features/password_health/domain/vault_health_report.h"
 #include "features/password_health/presentation/health_colors.h"
 #include "l10n/app_localizations.h"
@@ -54,7 +55,7 @@ void ScoreRing::paintEvent(QPaintEvent *)
     QFont small = font();
     small.setPixelSize(12);
     p.setFont(small);
-    p.setPen(palette().color(QPalette::PlaceholderText));
+    p.setPen(AppTheme::scheme(this).onSurfaceVariant);
     p.drawText(QRectF(0, height() / 2.0 + 16, width(), 18), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("/100"));
 }
 
@@ -80,7 +81,7 @@ ScoreCard::ScoreCard(const VaultHealthReport &report, const AppLocalizations &l,
     bold.setBold(true);
     bold.setPixelSize(16);
     bandLabel->setFont(bold);
-    bandLabel->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    ColorRoles::setTone(bandLabel, band.tone);
     column->addWidget(bandLabel, 0, Qt::AlignHCenter);
     auto *total = new QLabel(l.healthTotalLogins(report.totalLogins), this);
     total->setObjectName(QStringLiteral("totalLogins"));

@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/round_badge.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/centered_text.h"
 #include "core/widgets/confirm_dialog.h"
@@ -24,35 +25,6 @@
 
 namespace {
 
-// The profile's glyph on a disc of its colour.
-class ProfileBadge : public QWidget
-{
-public:
-    ProfileBadge(const VaultProfile &profile, QWidget *parent)
-        : QWidget(parent), m_colour(profileColor(profile.colorValue)),
-          m_glyph(profilePixmap(profile.iconCodePoint, m_colour, 22, devicePixelRatioF()))
-    {
-        setFixedSize(40, 40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_colour;
-        fill.setAlpha(48);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(rect());
-        p.drawPixmap(9, 9, m_glyph);
-    }
-
-private:
-    QColor m_colour;
-    QPixmap m_glyph;
-};
-
 // A card that edits its profile when pressed anywhere but on its buttons.
 class ProfileRow : public PressableRow
 {
@@ -69,14 +41,13 @@ private:
     std::function<void()> m_onEdit;
 };
 
-QLabel *smallChip(const QString &text, const QColor &border, const QColor &textColour, QWidget *parent)
+QLabel *smallChip(const QString &text, bool missing, QWidget *parent)
 {
     auto *chip = new QLabel(text, parent);
     chip->setObjectName(QStringLiteral("folderChip"));
     chip->setTextFormat(Qt::PlainText);
-    chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; padding: 1px 8px;"
-                                       " font-size: 12px; color: %2; }")
-                            .arg(border.name(), textColour.name()));
+    chip->setProperty(AppTheme::kRoleProperty, missing ? QStringLiteral("error-chip") : QStringLiteral("chip"));
+    AppTheme::setCaptionFont(chip);
     return chip;
 }
 
@@ -182,7 +153,11 @@ QWidget *ProfileManagementPage::profileRow(const VaultProfile &profile, const Ap
     row->setObjectName(QStringLiteral("profileRow"));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 10, 6, 10);
-    line->addWidget(new ProfileBadge(profile, row), 0, Qt::AlignTop);
+    // The profile's glyph on a disc of its colour.
+    const QColor colour = profileColor(profile.colorValue);
+    line->addWidget(
+        new RoundBadge(profilePixmap(profile.iconCodePoint, colour, 22, row->devicePixelRatioF()), colour, 40, 48, row),
+        0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *name = new ElidedLabel(profile.name, row);
@@ -220,9 +195,9 @@ QWidget *ProfileManagementPage::profileRow(const VaultProfile &profile, const Ap
             auto *chips = new QHBoxLayout;
             chips->setSpacing(6);
             for (const QString &folder : known)
-                chips->addWidget(smallChip(folder, s.outlineVariant, s.onSurface, row));
+                chips->addWidget(smallChip(folder, false, row));
             if (missing > 0) {
-                QLabel *more = smallChip(QStringLiteral("+%1").arg(missing), s.error, s.error, row);
+                QLabel *more = smallChip(QStringLiteral("+%1").arg(missing), true, row);
                 more->setObjectName(QStringLiteral("missingFoldersChip"));
                 chips->addWidget(more);
             }

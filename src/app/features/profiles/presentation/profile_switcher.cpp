@@ -30,6 +30,10 @@ ProfileSwitcher::ProfileSwitcher(ProviderContainer &container, QWidget *parent)
     setObjectName(QStringLiteral("profileSwitcher"));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIconSize(QSize(16, 16));
+    // A pill on a faint fill; its colours are the palette's, which follows the theme.
+    setStyleSheet(
+        QStringLiteral("QToolButton#profileSwitcher { border-radius: 20px; padding: 3px 10px; font-weight: 600;"
+                       " font-size: 12px; background: palette(light); border: 1px solid palette(mid); }"));
     m_subscription = container.listen(activeVaultProfileProvider, [this](const ActiveVaultProfile &) { render(); });
     m_profiles = container.listen(profilesNotifierProvider, [this](const auto &) { render(); });
     connect(this, &QToolButton::clicked, this, [this] {
@@ -52,12 +56,6 @@ void ProfileSwitcher::render()
     setIcon(active ? profileIcon(active->iconCodePoint, profileColor(active->colorValue), 16)
                    : SvgIcon::icon(QStringLiteral("people"), s.primary, 16));
     setToolTip(l->profileSwitcherTooltip());
-    QColor fill = s.onSurface;
-    fill.setAlphaF(0.04);
-    setStyleSheet(
-        QStringLiteral("QToolButton#profileSwitcher { border-radius: 20px; padding: 3px 10px; font-weight: 600;"
-                       " font-size: 12px; background: %1; border: 1px solid %2; }")
-            .arg(fill.name(QColor::HexArgb), s.outlineVariant.name()));
 }
 
 QMenu *ProfileSwitcher::buildMenu()

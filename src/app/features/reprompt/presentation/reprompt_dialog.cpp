@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
@@ -66,7 +67,7 @@ RepromptDialog::RepromptDialog(QWidget *context, Verify verify)
     layout->addWidget(m_field);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("repromptError"));
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
+    ColorRoles::setRole(m_error, ColorRoles::kErrorText);
     m_error->hide();
     layout->addWidget(m_error);
 

@@ -146,8 +146,7 @@ QWidget *MachineAccountsTab::makeRow(const MachineAccount &account)
         auto *chip = new QLabel(l->secretsDisabled(), row);
         chip->setObjectName(QStringLiteral("disabledChip"));
         chip->setFont(smallFont(chip->font()));
-        chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; padding: 1px 6px; }")
-                                .arg(s.outlineVariant.name()));
+        chip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
         titleRow->addWidget(chip);
     }
     texts->addLayout(titleRow);

@@ -52,7 +52,6 @@ SecretTile::SecretTile(ProviderContainer &container, Secret secret, QString list
     m_menu = iconButton("menuButton", this);
     m_menu->setPopupMode(QToolButton::InstantPopup);
     // The three dots say that a menu opens; Qt's extra arrow beside them would say it twice.
-    m_menu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(m_menu);
     m_editAction = menu->addAction(QString());
     m_deleteAction = menu->addAction(QString());

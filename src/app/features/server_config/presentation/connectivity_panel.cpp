@@ -1,5 +1,7 @@
 #include "features/server_config/presentation/connectivity_panel.h"
 
+#include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/svg_icon.h"
 #include "l10n/app_localizations.h"
 
@@ -8,14 +10,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-const QColor kReachable(0x2e, 0x7d, 0x32);
-const QColor kUnreachable(0xd3, 0x2f, 0x2f);
-const QColor kWarning(0xef, 0x6c, 0x00);
-
-} // namespace
-
 // A chip with a URL's reachability: green with its latency, else red with "unavailable".
 class LatencyBadge : public QFrame
 {
@@ -23,6 +17,8 @@ public:
     LatencyBadge(const QString &objectName, QWidget *parent) : QFrame(parent)
     {
         setObjectName(objectName);
+        // Its shape only: the colours are the role's.
+        setStyleSheet(QStringLiteral("#%1 { border-radius: 10px; }").arg(objectName));
         auto layout = new QHBoxLayout(this);
         layout->setContentsMargins(8, 2, 8, 2);
         m_icon = new QLabel(this);
@@ -35,14 +31,13 @@ public:
     void render(const QString &label, bool reachable, std::optional<int> latencyMs, const AppLocalizations &l10n)
     {
         const bool ok = reachable && latencyMs.has_value();
-        const QColor colour = ok ? kReachable : kUnreachable;
+        const char *role = ok ? ColorRoles::kSuccessContainer : ColorRoles::kErrorContainer;
+        ColorRoles::setRole(this, role);
+        const QColor colour = ColorRoles::textColor(AppTheme::scheme(this), role);
         m_icon->setPixmap((ok ? SvgIcon::icon(QStringLiteral("check-circle"), colour)
                               : SvgIcon::icon(QStringLiteral("error-circle"), colour))
                               .pixmap(14, 14));
         m_text->setText(ok ? l10n.connectivityLatency(label, *latencyMs) : l10n.connectivityUnavailable(label));
-        m_text->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-        setStyleSheet(
-            QStringLiteral("#%1 { border: 1px solid %2; border-radius: 10px; }").arg(objectName(), colour.name()));
     }
 
 private:
@@ -92,10 +87,11 @@ void ConnectivityPanel::render(const std::optional<ConnectivityResult> &result, 
     if (best) {
         m_recommendationIcon->setPixmap(SvgIcon::icon(QStringLiteral("bolt"), this).pixmap(16, 16));
         m_recommendation->setText(l10n.connectivityBestUrl(*best));
-        m_recommendation->setStyleSheet(QString());
+        ColorRoles::setRole(m_recommendation, nullptr);
     } else {
-        m_recommendationIcon->setPixmap(SvgIcon::icon(QStringLiteral("warning"), kWarning).pixmap(16, 16));
+        m_recommendationIcon->setPixmap(
+            SvgIcon::icon(QStringLiteral("warning"), AppTheme::scheme(this).warning).pixmap(16, 16));
         m_recommendation->setText(l10n.connectivityNoServer());
-        m_recommendation->setStyleSheet(QStringLiteral("color: %1;").arg(kWarning.name()));
+        ColorRoles::setRole(m_recommendation, ColorRoles::kWarningText);
     }
 }

@@ -2,12 +2,13 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
-#include "core/theme/signal_colors.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/overlay_page.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/theme_binding.h"
 #include "core/widgets/themed_background.h"
+#include "core/widgets/divider.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/profiles/presentation/profile_switcher.h"
 #include "features/server_vault/presentation/vault_profile_folders.h"
@@ -30,14 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFrame *verticalDivider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("divider"));
-    line->setFixedWidth(1);
-    return line;
-}
 
 // The bottom bar's destination for a type filter, and back.
 int typeIndex(std::optional<CipherType> type)
@@ -115,9 +108,9 @@ QWidget *ServerVaultLayout::buildWideLayout()
     m_wideSidebarSlot = paneSlot(m_wide, 240);
     m_wideListSlot = paneSlot(m_wide, 360);
     row->addWidget(m_wideSidebarSlot);
-    row->addWidget(verticalDivider(m_wide));
+    row->addWidget(newDivider(Qt::Vertical, m_wide));
     row->addWidget(m_wideListSlot);
-    row->addWidget(verticalDivider(m_wide));
+    row->addWidget(newDivider(Qt::Vertical, m_wide));
     row->addWidget(m_page->detailPane(), 1);
     return m_wide;
 }
@@ -184,10 +177,12 @@ void ServerVaultLayout::buildDrawer()
     m_drawer = new QWidget(m_page);
     m_drawer->setObjectName(QStringLiteral("drawer"));
     m_drawer->setAttribute(Qt::WA_StyledBackground);
+    ColorRoles::setRole(m_drawer, ColorRoles::kScrim);
     m_drawer->hide();
     m_drawer->installEventFilter(m_page);
     m_drawerPanel = paneSlot(m_drawer, 280);
     m_drawerPanel->setAttribute(Qt::WA_StyledBackground);
+    ColorRoles::setRole(m_drawerPanel, ColorRoles::kSurface);
 }
 
 // What the list, the detail panel and the sidebar ask of the item tools.
@@ -252,11 +247,6 @@ void ServerVaultLayout::renderTexts()
         icon.addPixmap(SvgIcon::pixmap(vaultCategories()[i].icon, s.primary, 22), QIcon::Normal, QIcon::On);
         b->setIcon(icon);
     }
-    for (QFrame *line : m_page->findChildren<QFrame *>(QStringLiteral("divider")))
-        line->setStyleSheet(QStringLiteral("background: %1;").arg(s.outlineVariant.name()));
-    m_drawerPanel->setStyleSheet(QStringLiteral("background: %1;").arg(s.surface.name()));
-    m_drawer->setStyleSheet(
-        QStringLiteral("#drawer { background: %1; }").arg(SignalColors::css(SignalColors::scrim(s))));
     m_page->render();
 }
 
@@ -313,8 +303,9 @@ void ServerVaultLayout::openNarrowDetail(const QString &id)
     auto *back = new QToolButton(page);
     back->setObjectName(QStringLiteral("back"));
     back->setAutoRaise(true);
-    bindTheme(back, [page, back](const ColorScheme &s) {
-        page->setStyleSheet(QStringLiteral("#narrowDetailPage { background: %1; }").arg(s.surface.name()));
+    page->setAttribute(Qt::WA_StyledBackground);
+    ColorRoles::setRole(page, ColorRoles::kSurface);
+    bindTheme(back, [back](const ColorScheme &s) {
         back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), s.onSurface, 20));
     });
     if (const auto l = AppLocalizations::of(m_page)) {

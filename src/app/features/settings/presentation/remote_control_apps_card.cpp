@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/errors.h"
 #include "core/failure_text.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/localization_scope.h"
 #include "core/services/app_install_notifier.h"
 #include "core/services/uri_scheme_info.h"
@@ -15,6 +16,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/divider.h"
 #include "features/favicon/presentation/favicon_widget.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "l10n/app_localizations.h"
@@ -33,10 +35,8 @@ constexpr int kRowIconSize = 22;
 
 QFrame *divider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
+    QFrame *line = newDivider(Qt::Horizontal, parent);
     line->setObjectName(QStringLiteral("rowDivider"));
-    line->setProperty(AppTheme::kRoleProperty, QStringLiteral("divider")); // follows a theme switch
     return line;
 }
 
@@ -187,9 +187,8 @@ QWidget *RemoteControlAppsCard::statusRow(const AppInstallStatus &status)
     }
     line->addLayout(texts, 1);
 
-    const bool dark = AppTheme::isDark(this);
     auto *chip = new Badge(status.installed ? l->settingsAppInstalled() : l->settingsAppNotFound(),
-                           status.installed ? toneColor(Tone::Green, dark) : s.error, dark, row);
+                           status.installed ? ColorRoles::kSuccessText : ColorRoles::kErrorText, row);
     chip->setObjectName(QStringLiteral("appStatus"));
     line->addWidget(chip);
 
@@ -200,8 +199,6 @@ QWidget *RemoteControlAppsCard::statusRow(const AppInstallStatus &status)
     more->setAutoRaise(true);
     more->setIcon(SvgIcon::icon(QStringLiteral("more-vert"), s.onSurfaceVariant, 20));
     more->setPopupMode(QToolButton::InstantPopup);
-    // The three dots say that a menu opens; Qt's extra arrow beside them would say it twice.
-    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(more);
     const QString scheme = status.scheme;
     QAction *set = menu->addAction(SvgIcon::icon(QStringLiteral("folder-open"), s.onSurface, 18),

@@ -5,6 +5,8 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/color_roles.h"
+#include "core/widgets/divider.h"
 #include "features/settings/domain/app_reset.h"
 #include "features/settings/domain/settings_logging.h"
 
@@ -42,19 +44,18 @@ ResetSection::ResetSection(ProviderContainer &container, bool standalone, std::f
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(12);
-    m_divider = new QWidget(this);
-    m_divider->setFixedHeight(1);
-    m_divider->setAttribute(Qt::WA_StyledBackground);
-    column->addWidget(m_divider);
+    column->addWidget(newDivider(Qt::Horizontal, this));
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     m_icon = new QLabel(this);
     m_icon->setFixedSize(18, 18);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("resetTitle"));
+    ColorRoles::setRole(m_title, ColorRoles::kErrorText);
     m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("resetButton"));
     m_button->setProperty(AppTheme::kVariantProperty, "outlined");
+    ColorRoles::setRole(m_button, ColorRoles::kErrorText);
     row->addWidget(m_icon);
     row->addWidget(m_title, 1);
     row->addWidget(m_button);
@@ -71,16 +72,8 @@ ResetSection::ResetSection(ProviderContainer &container, bool standalone, std::f
 void ResetSection::paint()
 {
     const ColorScheme s = AppTheme::scheme(this);
-    QColor faint = s.error;
-    faint.setAlphaF(0.33);
-    QColor border = s.error;
-    border.setAlphaF(0.5);
-    m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(faint.name(QColor::HexArgb)));
     m_icon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), s.error, 18, devicePixelRatioF()));
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
     m_button->setIcon(SvgIcon::icon(QStringLiteral("trash"), s.error, 18));
-    m_button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; background: transparent; }")
-                                .arg(s.error.name(), border.name(QColor::HexArgb)));
 }
 
 void ResetSection::confirmReset()

@@ -30,7 +30,6 @@ private:
     ProviderContainer &m_container;
     bool m_standalone;
     std::function<void()> m_closePage;
-    QWidget *m_divider;
     QLabel *m_icon;
     QLabel *m_title;
     QPushButton *m_button;

@@ -4,6 +4,8 @@
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/theme_binding.h"
+#include "core/widgets/divider.h"
+#include "core/theme/color_roles.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -52,6 +54,7 @@ SettingsSectionHeader::SettingsSectionHeader(const QString &icon, QWidget *paren
     m_icon = iconLabel(this, 20);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("sectionTitle"));
+    ColorRoles::setRole(m_title, ColorRoles::kAccent);
     m_title->setTextFormat(Qt::PlainText);
     QFont font = m_title->font();
     font.setWeight(QFont::DemiBold);
@@ -81,7 +84,6 @@ void SettingsSectionHeader::changeEvent(QEvent *event)
 void SettingsSectionHeader::paintIcon()
 {
     m_icon->setPixmap(primaryIcon(m_iconName, this, 20));
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::scheme(this).primary.name()));
 }
 
 SettingsCard::SettingsCard(QWidget *parent) : QFrame(parent)
@@ -95,10 +97,8 @@ SettingsCard::SettingsCard(QWidget *parent) : QFrame(parent)
 void SettingsCard::addRow(QWidget *row)
 {
     if (m_rows++ > 0) {
-        auto *divider = new QFrame(this);
-        divider->setFixedHeight(1);
+        QFrame *divider = newDivider(Qt::Horizontal, this);
         divider->setObjectName(QStringLiteral("rowDivider"));
-        divider->setProperty(AppTheme::kRoleProperty, QStringLiteral("divider")); // follows a theme switch
         m_layout->addWidget(divider);
     }
     m_layout->addWidget(row);

@@ -2,6 +2,7 @@
 
 #include "core/services/secret_clipboard.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "features/totp/presentation/totp_ring.h"
@@ -165,14 +166,14 @@ void TotpWidget::render()
     const bool hasSecret = m_params.secret && !m_params.secret->isEmpty();
     m_row->setVisible(hasSecret);
     m_invalid->setVisible(!hasSecret);
-    m_heading->setStyleSheet(QStringLiteral("color: %1;").arg(s.onSurfaceVariant.name()));
-    m_invalid->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
+    ColorRoles::setRole(m_heading, ColorRoles::kMuted);
+    ColorRoles::setRole(m_invalid, ColorRoles::kErrorText);
     const bool warning = m_remaining < kWarningSeconds;
     const QColor accent = warning ? s.error : s.primary;
     m_ring->setValue(m_params.period < 1 ? 0.0 : double(m_remaining) / m_params.period, QString::number(m_remaining),
                      accent);
     m_codeLabel->setText(formattedCode());
-    m_codeLabel->setStyleSheet(QStringLiteral("color: %1;").arg((warning ? s.error : s.onSurface).name()));
+    ColorRoles::setRole(m_codeLabel, warning ? ColorRoles::kErrorText : nullptr);
     m_copy->setIcon(m_copied ? SvgIcon::icon(QStringLiteral("check"), s.primary, 20)
                              : SvgIcon::icon(QStringLiteral("copy"), s.onSurfaceVariant, 20));
 }

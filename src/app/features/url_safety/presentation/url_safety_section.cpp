@@ -2,6 +2,7 @@
 
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/theme/tone_colors.h"
 #include "core/widgets/badge.h"
 #include "core/widgets/check_section.h"
@@ -38,12 +39,12 @@ QWidget *flaggedRow(const VaultItem &item, const UrlCheckEntry &entry, const App
     url->setTextFormat(Qt::PlainText);
     url->setText(url->fontMetrics().elidedText(entry.url, Qt::ElideRight, 320));
     url->setToolTip(entry.url);
-    url->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
+    ColorRoles::setRole(url, ColorRoles::kErrorText);
     texts->addWidget(name);
     texts->addWidget(url);
     line->addLayout(texts, 1);
     const QString threat = urlThreatLabel(l, entry.threatType);
-    auto *badge = new Badge(threat, red, s.dark, row);
+    auto *badge = new Badge(threat, Tone::Red, row);
     badge->setObjectName(QStringLiteral("threatBadge"));
     line->addWidget(badge);
     row->setAccessibleName(QStringLiteral("%1, %2, %3").arg(item.name, entry.url, threat));
@@ -63,7 +64,8 @@ ExpandableCard *makeUrlSafetySection(const AsyncValue<UrlSafetyReport> &state, c
     auto *card = new ExpandableCard(parent);
     card->setObjectName(QStringLiteral("urlSafetySection"));
     card->setHeader(QStringLiteral("link"), flagged > 0 ? red : s.onSurfaceVariant,
-                    QStringLiteral("%1 (%2)").arg(l.urlSafetyPageTitle()).arg(flagged), flagged > 0 ? red : s.onSurface,
+                    QStringLiteral("%1 (%2)").arg(l.urlSafetyPageTitle()).arg(flagged),
+                    flagged > 0 ? std::optional(Tone::Red) : std::nullopt,
                     report.checked ? l.urlSafetyCheckedCount(report.checkedCount) : l.urlSafetyNotChecked());
     CheckSectionContent content{
         QStringLiteral("urlSafety"),

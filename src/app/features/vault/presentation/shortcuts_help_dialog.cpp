@@ -2,6 +2,7 @@
 
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-QLabel *keyCap(const QString &label, const ColorScheme &s, QWidget *parent)
+QLabel *keyCap(const QString &label, const ColorScheme &, QWidget *parent)
 {
     auto *cap = new QLabel(label, parent);
     cap->setObjectName(QStringLiteral("keyCap"));
@@ -27,11 +28,9 @@ QLabel *keyCap(const QString &label, const ColorScheme &s, QWidget *parent)
     cap->setFont(f);
     cap->setAlignment(Qt::AlignCenter);
     cap->setMinimumWidth(64);
-    cap->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 4px; "
-                                      "padding: 2px 6px;")
-                           .arg(s.onSurface.name(),
-                                s.surfaceContainerHigh.isValid() ? s.surfaceContainerHigh.name() : s.surface.name(),
-                                s.outlineVariant.name()));
+    // Its shape only: the colours are the role's, the frame the palette's.
+    cap->setStyleSheet(QStringLiteral("border: 1px solid palette(mid); border-radius: 4px; padding: 2px 6px;"));
+    ColorRoles::setRole(cap, ColorRoles::kSurfaceHigh);
     return cap;
 }
 

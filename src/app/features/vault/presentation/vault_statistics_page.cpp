@@ -10,7 +10,6 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_state_frame.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/themed_background.h"
 #include "features/vault/domain/active_vault_statistics_notifier.h"
 #include "features/vault/domain/vault_store.h"
 
@@ -381,8 +380,7 @@ QFrame *tagsCard(const BodyContext &c, const VaultStatistics &st)
     for (const TagStat &tag : st.topTags) {
         auto *chip = new QFrame;
         chip->setObjectName(QStringLiteral("tagChip"));
-        chip->setStyleSheet(QStringLiteral("QFrame#tagChip { border: 1px solid %1; border-radius: 8px; }")
-                                .arg(c.s.outlineVariant.name()));
+        chip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
         auto *line = new QHBoxLayout(chip);
         line->setContentsMargins(6, 2, 8, 2);
         line->setSpacing(4);
@@ -398,15 +396,9 @@ QFrame *tagsCard(const BodyContext &c, const VaultStatistics &st)
 } // namespace
 
 VaultStatisticsPage::VaultStatisticsPage(QWidget *host, ProviderContainer &container)
-    : OverlayPage(host), m_container(container)
+    : AppBarPage(host, QStringLiteral("vaultStatisticsPage")), m_container(container)
 {
-    setObjectName(QStringLiteral("vaultStatisticsPage"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new PageAppBar(this);
-    QToolButton *refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
-    page->addWidget(m_bar);
+    QToolButton *refresh = bar()->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
 
     auto *holder = new QWidget;
     m_bodyHolder = new QVBoxLayout(holder);
@@ -415,7 +407,7 @@ VaultStatisticsPage::VaultStatisticsPage(QWidget *host, ProviderContainer &conta
     m_frame = new PageStateFrame(new CenteredScrollLayout(holder, nullptr, 640, QMargins(16, 16, 16, 24)), {},
                                  {.loading = QStringLiteral("statisticsLoading")});
     m_frame->setEmptyIcon(QStringLiteral("insights"), 72);
-    page->addWidget(new ThemedBackground(m_frame, this), 1);
+    setBody(m_frame);
 
     connect(refresh, &QToolButton::clicked, this, [this] {
         launchReported(m_container.read(vaultStoreProvider).refresh(), QStringLiteral("statistics refresh"));
@@ -423,7 +415,7 @@ VaultStatisticsPage::VaultStatisticsPage(QWidget *host, ProviderContainer &conta
     m_watch = m_container.listen(activeVaultStatisticsProvider, [this](const auto &) { render(); });
     launchReported(m_container.read(vaultStoreProvider).complete(), QStringLiteral("statistics of the whole vault"));
     bindLocalizations(this, [this, refresh](const AppLocalizations &l) {
-        m_bar->setTexts(l.statsPageTitle(), l.commonBack());
+        bar()->setTexts(l.statsPageTitle(), l.commonBack());
         PageAppBar::setActionText(refresh, l.statsRefresh());
         m_frame->setEmptyText(l.statsVaultNotLoaded());
         render();

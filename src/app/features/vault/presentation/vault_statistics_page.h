@@ -1,11 +1,10 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 #include "foundation/state/state.h"
 
 #include <QPointer>
 
-class PageAppBar;
 class PageStateFrame;
 class QVBoxLayout;
 struct VaultStatistics;
@@ -13,7 +12,7 @@ struct VaultStatistics;
 // "Vault statistics": counts, types, login coverage, activity, attachments, folders,
 // organisations and tags of the loaded vault, following it while it decrypts. Opened over another
 // page without arguments.
-class VaultStatisticsPage : public OverlayPage
+class VaultStatisticsPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -30,7 +29,6 @@ private:
     QWidget *statsBody(const VaultStatistics &statistics);
 
     ProviderContainer &m_container;
-    PageAppBar *m_bar;
     PageStateFrame *m_frame;
     QVBoxLayout *m_bodyHolder;
     QPointer<QWidget> m_body;

@@ -10,7 +10,6 @@
 #include "core/widgets/page_state_frame.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/themed_background.h"
 #include "features/webauthn/domain/passkey_list_notifier.h"
 #include "l10n/app_localizations.h"
 
@@ -87,15 +86,9 @@ QDialog *passkeyNameDialog(QWidget *parent, const AppLocalizations &l, QLineEdit
 } // namespace
 
 PasskeyManagementPage::PasskeyManagementPage(QWidget *host, ProviderContainer &container)
-    : OverlayPage(host), m_container(container)
+    : AppBarPage(host, QStringLiteral("passkeyManagementPage")), m_container(container)
 {
-    setObjectName(QStringLiteral("passkeyManagementPage"));
     m_supported = container.read(webAuthnServiceProvider).isPlatformSupported();
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new PageAppBar(this);
-    page->addWidget(m_bar);
 
     auto *listHost = new QWidget;
     listHost->setObjectName(QStringLiteral("passkeyList"));
@@ -131,12 +124,12 @@ PasskeyManagementPage::PasskeyManagementPage(QWidget *host, ProviderContainer &c
         m_frame->addHeader(banner);
         m_unsupportedBanner = banner;
     }
-    page->addWidget(new ThemedBackground(m_frame, this), 1);
+    setBody(m_frame);
 
     m_listWatch = container.listen(passkeyListProvider, [this](const auto &) { render(); });
     bindLocalizations(this, [this](const AppLocalizations &l) {
         m_l = &l;
-        m_bar->setTexts(l.passkeyManagementTitle(), l.commonBack());
+        bar()->setTexts(l.passkeyManagementTitle(), l.commonBack());
         if (auto *add = qobject_cast<QPushButton *>(m_addButton)) {
             add->setText(l.passkeyAddNew());
             add->setAccessibleName(l.passkeyAddNew());

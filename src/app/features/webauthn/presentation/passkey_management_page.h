@@ -1,12 +1,11 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 #include "foundation/state/provider_container.h"
 
 #include <qcoro/qcorotask.h>
 
 class AppLocalizations;
-class PageAppBar;
 class PageStateFrame;
 class QPushButton;
 class QVBoxLayout;
@@ -16,7 +15,7 @@ struct PasskeyCredential;
 // "Manage passkeys": the account's passkeys, one card each, with a way to add one through the
 // platform's authenticator and to delete one. Opened over another page without arguments; the
 // list lives on in its holder, so a reopened page shows it at once without reloading.
-class PasskeyManagementPage : public OverlayPage
+class PasskeyManagementPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -32,7 +31,6 @@ private:
 
     ProviderContainer &m_container;
     bool m_supported = false;
-    PageAppBar *m_bar;
     QWidget *m_addButton = nullptr;
     QWidget *m_unsupportedBanner = nullptr;
     PageStateFrame *m_frame;

@@ -1,5 +1,6 @@
 #include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "features/totp/presentation/totp_ring.h"
 #include "features/totp/presentation/totp_widget.h"
 #include "foundation/state/state.h"
@@ -51,7 +52,8 @@ class TestTotpWidget : public QObject
     static bool isErrorColoured(TotpWidget *w)
     {
         const QColor error = AppTheme::scheme(w).error;
-        return w->findChild<QLabel *>("totpCode")->styleSheet().contains(error.name())
+        return w->findChild<QLabel *>("totpCode")->property(AppTheme::kRoleProperty).toString()
+                   == QLatin1String(ColorRoles::kErrorText)
                && w->findChild<TotpRing *>()->color() == error;
     }
 

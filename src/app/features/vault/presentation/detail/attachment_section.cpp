@@ -4,6 +4,7 @@
 #include "core/error_reporter.h"
 #include "core/failure_text.h"
 #include "core/l10n/locale_format.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
@@ -139,7 +140,7 @@ void AttachmentSection::render()
     column->addSpacing(4);
 
     if (m_item.attachments.isEmpty()) {
-        auto *none = styleSmallText(new QLabel(QStringLiteral("—"), m_body), s.onSurfaceVariant, 12);
+        auto *none = styleSmallText(new QLabel(QStringLiteral("—"), m_body), ColorRoles::kMuted, 12);
         none->setObjectName(QStringLiteral("noAttachments"));
         column->addSpacing(8);
         column->addWidget(none);
@@ -171,10 +172,10 @@ QWidget *AttachmentSection::makeRow(const AttachmentItem &attachment, QWidget *p
     texts->setSpacing(0);
     auto *name = new ElidedLabel(attachment.fileName, row);
     name->setObjectName(QStringLiteral("fileName"));
-    styleSmallText(name, s.onSurface, 13);
+    styleSmallText(name, nullptr, 13);
     // The server's own size text is in its language; the byte count is shown in the user's.
     const QString size = attachment.size > 0 ? LocaleFormat::dataSize(*l, attachment.size) : attachment.sizeName;
-    auto *detail = styleSmallText(new QLabel(hasKey ? size : l->vaultAttachmentKeyMissing(), row), s.onSurfaceVariant,
+    auto *detail = styleSmallText(new QLabel(hasKey ? size : l->vaultAttachmentKeyMissing(), row), ColorRoles::kMuted,
                                   11);
     detail->setObjectName(QStringLiteral("fileDetail"));
     texts->addWidget(name);

@@ -1,6 +1,8 @@
 #include "features/vault/presentation/detail/detail_field_row.h"
 
 #include "core/widgets/svg_icon.h"
+#include "core/theme/color_roles.h"
+#include "core/widgets/divider.h"
 #include "l10n/app_localizations.h"
 
 #include <QFontDatabase>
@@ -18,13 +20,13 @@ QFont monospaceFont(int pixelSize)
     return f;
 }
 
-QLabel *styleSmallText(QLabel *label, const QColor &color, int pixelSize)
+QLabel *styleSmallText(QLabel *label, const char *colorRole, int pixelSize)
 {
     label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    ColorRoles::setRole(label, colorRole);
     return label;
 }
 
@@ -48,7 +50,7 @@ void styleIconButton(QToolButton *b, const QString &objectName, const QString &i
     b->setProperty("glyph", icon);
 }
 
-QWidget *makeSectionTitle(const QString &text, const ColorScheme &scheme, QWidget *parent)
+QWidget *makeSectionTitle(const QString &text, const ColorScheme &, QWidget *parent)
 {
     auto *title = new QLabel(text.toUpper(), parent);
     title->setObjectName(QStringLiteral("sectionTitle"));
@@ -57,7 +59,7 @@ QWidget *makeSectionTitle(const QString &text, const ColorScheme &scheme, QWidge
     f.setWeight(QFont::Medium);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     title->setFont(f);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    ColorRoles::setRole(title, ColorRoles::kMuted);
     return title;
 }
 
@@ -75,7 +77,7 @@ QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme,
     QFont small = label->font();
     small.setPixelSize(11);
     label->setFont(small);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    ColorRoles::setRole(label, ColorRoles::kMuted);
     column->addWidget(label);
 
     auto *line = new QHBoxLayout;
@@ -108,10 +110,7 @@ QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme,
         line->addWidget(copy);
     }
     column->addLayout(line);
-    auto *divider = new QFrame(row);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(scheme.outlineVariant.name()));
     column->addSpacing(6);
-    column->addWidget(divider);
+    column->addWidget(newDivider(Qt::Horizontal, row));
     return row;
 }

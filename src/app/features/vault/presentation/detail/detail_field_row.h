@@ -40,6 +40,6 @@ QToolButton *makeIconButton(const QString &objectName, const QString &icon, cons
 void styleIconButton(QToolButton *button, const QString &objectName, const QString &icon, const QColor &color,
                      const QString &tooltip, int size);
 QFont monospaceFont(int pixelSize = 0);
-// Plain text of the given size and colour on the label; gives the label.
+// Plain text of the given size and colour role (none: the default colour) on the label; gives the label.
 class QLabel;
-QLabel *styleSmallText(QLabel *label, const QColor &color, int pixelSize = 12);
+QLabel *styleSmallText(QLabel *label, const char *colorRole = nullptr, int pixelSize = 12);

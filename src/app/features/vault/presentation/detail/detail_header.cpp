@@ -1,6 +1,7 @@
 #include "features/vault/presentation/detail/detail_header.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/theme/signal_colors.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/toggle_tool_button.h"
@@ -38,7 +39,7 @@ QPixmap avatarPixmap(const QString &glyph, const QColor &color, qreal dpr)
     return pm;
 }
 
-QLabel *chip(const QString &name, const QString &glyph, const QString &text, const QColor &color, QWidget *parent)
+QLabel *chip(const QString &name, const QString &glyph, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(name);
@@ -47,8 +48,7 @@ QLabel *chip(const QString &name, const QString &glyph, const QString &text, con
     QFont f = label->font();
     f.setPixelSize(11);
     label->setFont(f);
-    label->setStyleSheet(
-        QStringLiteral("color: %1; border: 1px solid %1; border-radius: 6px; padding: 1px 6px;").arg(color.name()));
+    label->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
     if (!glyph.isEmpty())
         label->setProperty("glyph", glyph);
     return label;
@@ -120,11 +120,9 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
     tc->addWidget(name);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(6);
-    chips->addWidget(
-        chip(QStringLiteral("detailType"), QString(), vaultItemTypeLabel(l, item.type), color, titleColumn));
+    chips->addWidget(chip(QStringLiteral("detailType"), QString(), vaultItemTypeLabel(l, item.type), titleColumn));
     if (context.orgLabel)
-        chips->addWidget(chip(QStringLiteral("orgBadge"), QStringLiteral("business"), *context.orgLabel,
-                              s.onSurfaceVariant, titleColumn));
+        chips->addWidget(chip(QStringLiteral("orgBadge"), QStringLiteral("business"), *context.orgLabel, titleColumn));
     chips->addStretch();
     tc->addLayout(chips);
     if (context.folderName) {
@@ -136,7 +134,7 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
         folder->setObjectName(QStringLiteral("folderName"));
         folder->setTextFormat(Qt::PlainText);
         folder->setText(*context.folderName);
-        folder->setStyleSheet(QStringLiteral("color: %1;").arg(s.onSurfaceVariant.name()));
+        ColorRoles::setRole(folder, ColorRoles::kMuted);
         folderLine->addWidget(icon);
         folderLine->addWidget(folder, 1);
         tc->addLayout(folderLine);

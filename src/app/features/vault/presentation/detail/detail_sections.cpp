@@ -2,6 +2,8 @@
 
 #include "core/l10n/locale_format.h"
 #include "core/services/uri_scheme_info.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "features/favicon/presentation/favicon_widget.h"
 #include "core/widgets/svg_icon.h"
 #include "features/totp/presentation/totp_widget.h"
@@ -25,8 +27,6 @@
 
 namespace {
 
-const QColor kOrange(0xFF, 0x98, 0x00);
-
 bool present(const std::optional<QString> &value)
 {
     return value && !value->isEmpty();
@@ -47,9 +47,9 @@ QWidget *section(const QString &name, QWidget *parent)
     return w;
 }
 
-QLabel *smallLabel(const QString &text, const QColor &color, QWidget *parent, int pixelSize = 12)
+QLabel *smallLabel(const QString &text, const char *colorRole, QWidget *parent, int pixelSize = 12)
 {
-    return styleSmallText(new QLabel(text, parent), color, pixelSize);
+    return styleSmallText(new QLabel(text, parent), colorRole, pixelSize);
 }
 
 QLabel *iconLabel(const QString &glyph, const QColor &color, int size, QWidget *parent)
@@ -62,7 +62,7 @@ QLabel *iconLabel(const QString &glyph, const QColor &color, int size, QWidget *
 
 // A full-width box for a key's text. A secret one cannot be selected: a selection would go to
 // the X11 primary selection, which the clipboard service never empties.
-QLabel *keyBox(const QString &text, const QString &name, bool secret, const ColorScheme &s, QWidget *parent)
+QLabel *keyBox(const QString &text, const QString &name, bool secret, const ColorScheme &, QWidget *parent)
 {
     auto *box = new QLabel(text, parent);
     box->setObjectName(name);
@@ -71,8 +71,9 @@ QLabel *keyBox(const QString &text, const QString &name, bool secret, const Colo
     if (!secret)
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setFont(monospaceFont(12));
-    box->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 10px;")
-                           .arg(s.surfaceContainerHigh.isValid() ? s.surfaceContainerHigh.name() : s.surface.name()));
+    // Its shape only: the fill is the role's.
+    box->setStyleSheet(QStringLiteral("border-radius: 6px; padding: 10px;"));
+    ColorRoles::setRole(box, ColorRoles::kSurfaceHigh);
     return box;
 }
 
@@ -147,14 +148,17 @@ QWidget *makePasswordExpiryRow(const QDateTime &expiry, const DetailSectionConte
 {
     const PasswordExpiry state = PasswordExpiry::at(expiry, c.now);
     QColor color = c.scheme.onSurfaceVariant;
+    const char *colorRole = ColorRoles::kMuted;
     QString text = LocaleFormat::date(c.l, expiry.toLocalTime().date());
     switch (state.kind) {
     case PasswordExpiry::Kind::Expired:
         color = c.scheme.error;
+        colorRole = ColorRoles::kErrorText;
         text = c.l.loginPasswordExpiryExpired();
         break;
     case PasswordExpiry::Kind::Soon:
-        color = kOrange;
+        color = c.scheme.warning;
+        colorRole = ColorRoles::kWarningText;
         text = c.l.loginPasswordExpirySoon(state.days);
         break;
     case PasswordExpiry::Kind::Later: break;
@@ -166,7 +170,7 @@ QWidget *makePasswordExpiryRow(const QDateTime &expiry, const DetailSectionConte
     row->addWidget(
         iconLabel(state.kind == PasswordExpiry::Kind::Expired ? QStringLiteral("warning") : QStringLiteral("calendar"),
                   color, 16, w));
-    QLabel *label = smallLabel(c.l.commonLabelValue(c.l.loginFieldPasswordExpiry(), text), color, w);
+    QLabel *label = smallLabel(c.l.commonLabelValue(c.l.loginFieldPasswordExpiry(), text), colorRole, w);
     label->setObjectName(QStringLiteral("expiryText"));
     row->addWidget(label, 1);
     return w;
@@ -192,7 +196,7 @@ QWidget *makeUriRow(const QString &uri, const DetailSectionContext &c, QWidget *
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     if (const QString name = schemeLabel(c.l, info); !name.isEmpty()) {
-        QLabel *scheme = smallLabel(name, c.scheme.onSurfaceVariant, w);
+        QLabel *scheme = smallLabel(name, ColorRoles::kMuted, w);
         scheme->setObjectName(QStringLiteral("uriScheme"));
         texts->addWidget(scheme);
     }
@@ -204,7 +208,7 @@ QWidget *makeUriRow(const QString &uri, const DetailSectionContext &c, QWidget *
     text->setFont(f);
     text->setText(text->fontMetrics().elidedText(uri, Qt::ElideRight, 320));
     text->setToolTip(uri);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg((flagged ? c.scheme.error : c.scheme.primary).name()));
+    ColorRoles::setRole(text, flagged ? ColorRoles::kErrorText : ColorRoles::kAccent);
     texts->addWidget(text);
     line->addLayout(texts, 1);
     if (flagged) {
@@ -231,7 +235,7 @@ QWidget *makeUriRow(const QString &uri, const DetailSectionContext &c, QWidget *
         threatLine->setContentsMargins(24, 0, 0, 0);
         threatLine->setSpacing(4);
         threatLine->addWidget(iconLabel(QStringLiteral("warning"), c.scheme.error, 12, w));
-        QLabel *label = smallLabel(threat, c.scheme.error, w, 11);
+        QLabel *label = smallLabel(threat, ColorRoles::kErrorText, w, 11);
         label->setObjectName(QStringLiteral("threatText"));
         QFont bold = label->font();
         bold.setWeight(QFont::DemiBold);
@@ -378,7 +382,7 @@ QWidget *makeCustomFieldsSection(const QList<CustomField> &fields, const DetailS
         rl->setContentsMargins(0, 0, 0, 10);
         rl->setSpacing(2);
         const QString name = field.name.value_or(QString());
-        rl->addWidget(smallLabel(name.isEmpty() ? dash : name, c.scheme.onSurfaceVariant, row, 11));
+        rl->addWidget(smallLabel(name.isEmpty() ? dash : name, ColorRoles::kMuted, row, 11));
         auto *line = new QHBoxLayout;
         if (field.type == CustomFieldType::Boolean) {
             const bool on = value == QLatin1String("true");
@@ -387,8 +391,7 @@ QWidget *makeCustomFieldsSection(const QList<CustomField> &fields, const DetailS
             box->setChecked(on);
             box->setAttribute(Qt::WA_TransparentForMouseEvents);
             box->setFocusPolicy(Qt::NoFocus);
-            box->setStyleSheet(
-                QStringLiteral("color: %1;").arg((on ? c.scheme.primary : c.scheme.onSurfaceVariant).name()));
+            ColorRoles::setRole(box, on ? ColorRoles::kAccent : ColorRoles::kMuted);
             line->addWidget(box, 1);
         } else {
             auto *text = new QLabel(shown ? (value.isEmpty() ? dash : value) : kHiddenFieldMask, row);
@@ -434,13 +437,12 @@ QWidget *makeTagsSection(const QStringList &tags, const DetailSectionContext &c,
     for (const QString &tag : tags) {
         auto *chip = new QFrame(w);
         chip->setObjectName(QStringLiteral("tagChip"));
-        chip->setStyleSheet(QStringLiteral("#tagChip { border: 1px solid %1; border-radius: 8px; }")
-                                .arg(c.scheme.outlineVariant.name()));
+        chip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
         auto *cl = new QHBoxLayout(chip);
         cl->setContentsMargins(6, 2, 8, 2);
         cl->setSpacing(4);
         cl->addWidget(iconLabel(QStringLiteral("label"), c.scheme.primary, 14, chip));
-        QLabel *text = smallLabel(tag, c.scheme.onSurface, chip);
+        QLabel *text = smallLabel(tag, nullptr, chip);
         text->setObjectName(QStringLiteral("tagText"));
         cl->addWidget(text);
         chips->addWidget(chip);

@@ -4,6 +4,7 @@
 #include "core/failure_text.h"
 #include "core/services/secret_clipboard.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
@@ -45,22 +46,19 @@ QCoro::Task<> toggleFavoriteIn(ProviderContainer &container, QString id)
 
 QWidget *copiedBanner(const QString &text, QWidget *parent)
 {
-    const QColor green(0x4C, 0xAF, 0x50);
-    const QColor greenDark(0x38, 0x8E, 0x3C);
     auto *banner = new QFrame(parent);
     banner->setObjectName(QStringLiteral("copiedBanner"));
-    banner->setStyleSheet(QStringLiteral("#copiedBanner { background: rgba(76, 175, 80, 30); "
-                                         "border: 1px solid rgba(76, 175, 80, 100); border-radius: 8px; }"));
+    // Its shape only: the fill is the role's.
+    banner->setStyleSheet(QStringLiteral("#copiedBanner { border-radius: 8px; }"));
+    ColorRoles::setRole(banner, ColorRoles::kSuccessContainer);
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(12, 8, 12, 8);
     auto *icon = new QLabel(banner);
-    icon->setPixmap(SvgIcon::pixmap(QStringLiteral("check-circle"), green, 16, parent->devicePixelRatioF()));
+    icon->setPixmap(SvgIcon::pixmap(QStringLiteral("check-circle"), AppTheme::scheme(parent).onSuccessContainer, 16,
+                                    parent->devicePixelRatioF()));
     auto *label = new QLabel(text, banner);
     label->setObjectName(QStringLiteral("copiedText"));
-    QFont f = label->font();
-    f.setPixelSize(12);
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(greenDark.name()));
+    AppTheme::setCaptionFont(label);
     row->addWidget(icon);
     row->addWidget(label, 1);
     return banner;

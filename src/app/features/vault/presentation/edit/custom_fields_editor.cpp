@@ -1,6 +1,8 @@
 #include "features/vault/presentation/edit/custom_fields_editor.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
+#include "core/widgets/divider.h"
 #include "core/widgets/svg_icon.h"
 
 #include <QCheckBox>
@@ -49,7 +51,7 @@ CustomFieldsEditor::CustomFieldsEditor(QWidget *parent) : QWidget(parent)
     titleFont.setPixelSize(14);
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(s.primary.name()));
+    ColorRoles::setRole(m_title, ColorRoles::kAccent);
     header->addWidget(m_title, 1);
     m_add = new QPushButton(this);
     m_add->setObjectName(QStringLiteral("addField"));
@@ -58,10 +60,7 @@ CustomFieldsEditor::CustomFieldsEditor(QWidget *parent) : QWidget(parent)
     m_add->setAutoDefault(false);
     header->addWidget(m_add);
     column->addLayout(header);
-    m_divider = new QWidget(this);
-    m_divider->setObjectName(QStringLiteral("divider"));
-    m_divider->setFixedHeight(1);
-    m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(s.outlineVariant.name()));
+    m_divider = newDivider(Qt::Horizontal, this);
     column->addWidget(m_divider);
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setSpacing(10);

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/awaited_dialog.h"
+#include "core/widgets/divider.h"
 #include "core/widgets/svg_icon.h"
 #include "features/vault/domain/vault_logging.h"
 
@@ -128,10 +129,7 @@ QDialog *FolderPickerField::pick()
     // Each row closes the dialog with its place in `choices`, read once it is closed.
     QList<std::optional<QString>> choices{std::nullopt};
     connect(none, &QPushButton::clicked, dialog, [dialog] { dialog->done(kFirstChoice); });
-    auto *divider = new QWidget(list);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(s.outlineVariant.name()));
-    rows->addWidget(divider);
+    rows->addWidget(newDivider(Qt::Horizontal, list));
     for (const FlatFolderRow &row : flattenFolderTree(buildFolderTree(m_folders))) {
         const bool selected = m_selectedId && row.node.id == m_selectedId;
         QPushButton *button = addRow(row.node.name, QStringLiteral("folderRow"), QStringLiteral("folder"),

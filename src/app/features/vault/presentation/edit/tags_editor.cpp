@@ -83,9 +83,7 @@ void TagsEditor::renderChips()
         chip->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onSurfaceVariant, 14));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setLayoutDirection(Qt::RightToLeft);
-        chip->setStyleSheet(
-            QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; padding: 2px 8px; }")
-                .arg(s.outlineVariant.name()));
+        chip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
         flow->addWidget(chip);
         connect(chip, &QToolButton::clicked, this, [this, tag] {
             QStringList rest = m_tags;

@@ -2,6 +2,7 @@
 
 #include "core/services/uri_templates.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/divider.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 
@@ -44,10 +45,7 @@ UriHelpDialog::UriHelpDialog(QWidget *parent) : QDialog(parent)
     m_body->setWordWrap(true);
     m_body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_body);
-    auto *divider = new QFrame(content);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(s.outlineVariant.name()));
-    column->addWidget(divider);
+    column->addWidget(newDivider(Qt::Horizontal, content));
 
     auto *rows = new QGridLayout;
     rows->setHorizontalSpacing(12);

@@ -2,8 +2,10 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/dialog_buttons.h"
+#include "core/widgets/divider.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
@@ -91,9 +93,7 @@ UriTemplateDialog::UriTemplateDialog(QWidget *parent) : QDialog(parent)
         m_chips.append(chip);
     }
     column->addWidget(chipBox);
-    m_divider = new QFrame(content);
-    m_divider->setFrameShape(QFrame::HLine);
-    m_divider->setStyleSheet(QStringLiteral("color: %1;").arg(s.outlineVariant.name()));
+    m_divider = newDivider(Qt::Horizontal, content);
     m_divider->hide();
     column->addWidget(m_divider);
     m_inputsLayout = new QVBoxLayout;
@@ -101,8 +101,9 @@ UriTemplateDialog::UriTemplateDialog(QWidget *parent) : QDialog(parent)
     column->addLayout(m_inputsLayout);
     m_previewBox = new QFrame(content);
     m_previewBox->setObjectName(QStringLiteral("previewBox"));
-    m_previewBox->setStyleSheet(
-        QStringLiteral("QFrame#previewBox { background: %1; border-radius: 8px; }").arg(s.primaryContainer.name()));
+    // Its shape only: the fill is the role's.
+    m_previewBox->setStyleSheet(QStringLiteral("QFrame#previewBox { border-radius: 8px; }"));
+    ColorRoles::setRole(m_previewBox, ColorRoles::kPrimaryContainer);
     auto *previewRow = new QVBoxLayout(m_previewBox);
     previewRow->setContentsMargins(12, 8, 12, 8);
     m_preview = new QLabel(m_previewBox);
@@ -113,7 +114,6 @@ UriTemplateDialog::UriTemplateDialog(QWidget *parent) : QDialog(parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(13);
     m_preview->setFont(mono);
-    m_preview->setStyleSheet(QStringLiteral("color: %1;").arg(s.onPrimaryContainer.name()));
     previewRow->addWidget(m_preview);
     m_previewBox->hide();
     column->addWidget(m_previewBox);

@@ -1,6 +1,7 @@
 #include "features/vault/presentation/fill/quick_fill_sheet.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/svg_icon.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
 #include "l10n/app_localizations.h"
@@ -28,7 +29,7 @@ FillRow::FillRow(const QString &label, const QString &value, bool obscure, const
     QFont small = caption->font();
     small.setPixelSize(12);
     caption->setFont(small);
-    caption->setStyleSheet(QStringLiteral("color: %1;").arg(s.onSurfaceVariant.name()));
+    ColorRoles::setRole(caption, ColorRoles::kMuted);
     texts->addWidget(caption);
     m_valueLabel = new QLabel(this);
     m_valueLabel->setObjectName(QStringLiteral("fillValue"));

@@ -4,7 +4,7 @@
 #include "core/failure_text.h"
 #include "core/preferences/compact_view_notifier.h"
 #include "core/theme/app_theme.h"
-#include "core/theme/signal_colors.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/centered_text.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
@@ -51,6 +51,7 @@ QWidget *banner(QWidget *parent, QLabel *&icon, QLabel *&text)
     icon = new QLabel(w);
     text = new QLabel(w);
     text->setWordWrap(true);
+    AppTheme::setCaptionFont(text);
     row->addWidget(icon);
     row->addWidget(text, 1);
     return w;
@@ -137,6 +138,7 @@ void ListPanel::buildBanners()
     m_offlineReason = new QLabel(m_offline);
     m_offlineReason->setObjectName(QStringLiteral("offlineReason"));
     m_offlineReason->setWordWrap(true);
+    AppTheme::setCaptionFont(m_offlineReason);
     offlineTexts->addWidget(m_offlineReason);
     offlineRow->insertLayout(1, offlineTexts, 1);
     m_offlineRetry = new QPushButton(m_offline);
@@ -150,6 +152,9 @@ void ListPanel::buildBanners()
     QLabel *pendingIcon = nullptr;
     m_pending = banner(this, pendingIcon, m_pendingText);
     m_pending->setObjectName(QStringLiteral("pendingBanner"));
+    ColorRoles::setRole(m_offline, ColorRoles::kWarningContainer);
+    ColorRoles::setRole(m_notice, ColorRoles::kWarningContainer);
+    ColorRoles::setRole(m_pending, ColorRoles::kPrimaryContainer);
     m_refused = new RefusedWritesBanner(m_container, this);
     m_syncFailure = new SyncFailureBanner(m_container, this);
 }
@@ -175,6 +180,7 @@ void ListPanel::buildSelectionHeader()
     m_selectionHeader = new QWidget(this);
     m_selectionHeader->setObjectName(QStringLiteral("selectionHeader"));
     m_selectionHeader->setAttribute(Qt::WA_StyledBackground);
+    ColorRoles::setRole(m_selectionHeader, ColorRoles::kPrimaryContainer);
     auto *selLayout = new QHBoxLayout(m_selectionHeader);
     selLayout->setContentsMargins(8, 6, 8, 6);
     m_clearSelection = iconButton(m_selectionHeader, "clearSelection");
@@ -196,6 +202,7 @@ void ListPanel::buildBulkBar()
     m_bulkBar = new QWidget(this);
     m_bulkBar->setObjectName(QStringLiteral("bulkBar"));
     m_bulkBar->setAttribute(Qt::WA_StyledBackground);
+    ColorRoles::setRole(m_bulkBar, ColorRoles::kSurfaceHigh);
     auto *bulkLayout = new QHBoxLayout(m_bulkBar);
     bulkLayout->setContentsMargins(8, 4, 8, 4);
     bulkLayout->addStretch();
@@ -209,6 +216,8 @@ void ListPanel::buildBulkBar()
     m_restore = bulkButton("bulkRestore");
     m_deleteForever = bulkButton("bulkDeleteForever");
     m_moveToTrash = bulkButton("bulkMoveToTrash");
+    ColorRoles::setRole(m_deleteForever, ColorRoles::kErrorText);
+    ColorRoles::setRole(m_moveToTrash, ColorRoles::kErrorText);
 }
 
 // What takes the list's place while there is no list to show: a progress, an error, an empty text.
@@ -270,7 +279,6 @@ void ListPanel::buildList()
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_model = new ItemListModel(this);
     m_model->setWorkers(&m_container.read(workerRunnerProvider));
     m_delegate = new ItemListDelegate(m_model, this);
@@ -386,7 +394,7 @@ void ListPanel::renderTexts()
     m_clearSearch->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onSurfaceVariant, 16));
     m_clearSearch->setToolTip(l->vaultClearSearch());
     m_clearSearch->setAccessibleName(l->vaultClearSearch());
-    m_clearSelection->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onSurface, 18));
+    m_clearSelection->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onPrimaryContainer, 18));
     m_clearSelection->setToolTip(l->bulkClearSelection());
     m_clearSelection->setAccessibleName(l->bulkClearSelection());
     m_list->setAccessibleName(l->vaultTitle());
@@ -396,10 +404,8 @@ void ListPanel::renderTexts()
     m_restore->setIcon(SvgIcon::icon(QStringLiteral("refresh"), s.primary, 18));
     m_deleteForever->setText(l->bulkDeleteForever());
     m_deleteForever->setIcon(SvgIcon::icon(QStringLiteral("trash"), s.error, 18));
-    m_deleteForever->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
     m_moveToTrash->setText(l->bulkMoveToTrash());
     m_moveToTrash->setIcon(SvgIcon::icon(QStringLiteral("trash"), s.error, 18));
-    m_moveToTrash->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
     m_errorIcon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), s.error, 48));
     m_errorTitle->setText(l->vaultSyncError());
     m_retry->setText(l->vaultRetry());
@@ -410,23 +416,10 @@ void ListPanel::renderTexts()
     m_rowActions->setTexts(l->vaultOpenItem(), l->vaultQuickFill(), l->vaultQuickOpenUrl());
     m_model->favoriteText = l->vaultFavorite();
     m_delegate->noFolderText = l->vaultNoFolder();
+    // The banners' icons in the "on" colour of their fill, as their texts.
     for (QLabel *icon : std::as_const(m_warningIcons))
-        icon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), SignalColors::warning(s), 16));
-    const QString warningText = QStringLiteral("color: %1; font-size: 12px;").arg(SignalColors::warning(s).name());
-    m_offlineText->setStyleSheet(warningText);
-    m_noticeText->setStyleSheet(warningText);
-    // Each fill names its banner: unscoped, it would reach every label and button inside, and a
-    // translucent fill painted again over itself shows as a darker box around each of them.
-    const QString fill = QStringLiteral("#%1 { background: %2; }");
-    const QString warningFill = SignalColors::css(SignalColors::warningFill(s));
-    m_offline->setStyleSheet(fill.arg(m_offline->objectName(), warningFill));
-    m_notice->setStyleSheet(fill.arg(m_notice->objectName(), warningFill));
-    m_pending->setStyleSheet(fill.arg(m_pending->objectName(), s.primaryContainer.name()));
-    m_pendingText->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(s.primary.name()));
-    m_pending->findChild<QLabel *>()->setPixmap(SvgIcon::pixmap(QStringLiteral("refresh"), s.primary, 16));
-    const QString strip = QStringLiteral("background: %1;");
-    m_selectionHeader->setStyleSheet(strip.arg(s.primaryContainer.name()));
-    m_bulkBar->setStyleSheet(strip.arg(s.surfaceContainerHigh.name()));
+        icon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), s.onWarningContainer, 16));
+    m_pending->findChild<QLabel *>()->setPixmap(SvgIcon::pixmap(QStringLiteral("refresh"), s.onPrimaryContainer, 16));
     render(m_view);
 }
 
@@ -436,8 +429,6 @@ void ListPanel::renderOfflineReason(const VaultPageView &view)
     const bool shown = view.isLoaded() && view.isOffline && view.offlineReason && l;
     m_offlineReason->setVisible(shown);
     m_offlineReason->setText(shown ? failureText(*l, view.offlineReason) : QString());
-    // In the banner's own colours, whatever they are.
-    m_offlineReason->setStyleSheet(m_offlineText->styleSheet());
     m_offline->setAccessibleName(m_offlineText->text());
     m_offline->setAccessibleDescription(m_offlineReason->text());
     m_offlineRetry->setAccessibleDescription(m_offlineReason->text());

@@ -2,9 +2,9 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/localized.h"
-#include "core/widgets/theme_binding.h"
 #include "features/vault/presentation/vault_in_use.h"
 
 #include <QLabel>
@@ -33,6 +33,7 @@ RefusedWritesBanner::RefusedWritesBanner(ProviderContainer &container, QWidget *
 {
     setObjectName(QStringLiteral("refusedWritesBanner"));
     setAttribute(Qt::WA_StyledBackground);
+    ColorRoles::setRole(this, ColorRoles::kErrorContainer);
     // The choices are text buttons, whose labels sit their padding in from their edges: the
     // banner starts them at its own edge and the sentences at that padding, so that both line
     // up at the inset of the other banners' texts, and as near the top as theirs.
@@ -40,8 +41,6 @@ RefusedWritesBanner::RefusedWritesBanner(ProviderContainer &container, QWidget *
     m_rows->setSpacing(8);
     setVisible(false);
     bindLocalizations(this, [this](const AppLocalizations &) { rebuild(); });
-    // Its colours are set in code.
-    onThemeSwitch(this, [this] { rebuild(); });
 }
 
 void RefusedWritesBanner::render(const QList<RefusedWrite> &refused)
@@ -63,8 +62,6 @@ void RefusedWritesBanner::rebuild()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return;
-    const ColorScheme s = AppTheme::scheme(this);
-    setStyleSheet(QStringLiteral("#refusedWritesBanner { background: %1; }").arg(s.errorContainer.name()));
     for (const RefusedWrite &refused : std::as_const(m_refused)) {
         // The sentence takes the banner's whole width and the two choices go under it, wrapping
         // onto a second line where a language's labels run long: beside the sentence, in the
@@ -77,7 +74,7 @@ void RefusedWritesBanner::rebuild()
         text->setObjectName(QStringLiteral("refusedText"));
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
-        text->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(s.onErrorContainer.name()));
+        AppTheme::setCaptionFont(text);
         text->setContentsMargins(AppTheme::kTextButtonPadding, 0, 0, 0);
         auto *choices = new QWidget(row);
         auto *choiceFlow = new FlowLayout(choices, 4);

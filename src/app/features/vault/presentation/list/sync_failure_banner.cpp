@@ -2,6 +2,7 @@
 
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "features/vault/presentation/vault_in_use.h"
@@ -15,10 +16,12 @@ SyncFailureBanner::SyncFailureBanner(ProviderContainer &container, QWidget *pare
 {
     setObjectName(QStringLiteral("syncFailureBanner"));
     setAttribute(Qt::WA_StyledBackground);
+    ColorRoles::setRole(this, ColorRoles::kErrorContainer);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     m_text->setObjectName(QStringLiteral("syncFailureText"));
     m_text->setWordWrap(true);
+    AppTheme::setCaptionFont(m_text);
     m_retry->setObjectName(QStringLiteral("syncFailureRetry"));
     m_retry->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
     row->addWidget(m_icon);
@@ -44,9 +47,7 @@ void SyncFailureBanner::renderTexts()
     if (!l)
         return;
     const ColorScheme s = AppTheme::scheme(this);
-    setStyleSheet(QStringLiteral("#syncFailureBanner { background: %1; }").arg(s.errorContainer.name()));
     m_icon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), s.onErrorContainer, 16));
-    m_text->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(s.onErrorContainer.name()));
     m_text->setText(m_failure ? failureText(*l, m_failure) : QString());
     setAccessibleName(l->vaultSyncError());
     m_retry->setText(l->vaultRetry());

@@ -2,10 +2,12 @@
 
 #include "core/errors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/divider.h"
 #include "features/profiles/presentation/profile_switcher.h"
 #include "features/vault/presentation/sidebar/sidebar_row_delegate.h"
 #include "features/vault/presentation/sidebar/sidebar_tree_view.h"
@@ -39,14 +41,6 @@ QLabel *sectionLabel(const QString &text, QWidget *parent)
     label->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
     label->setContentsMargins(14, 10, 8, 4);
     return label;
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setProperty(AppTheme::kRoleProperty, QStringLiteral("divider")); // follows a theme switch
-    return line;
 }
 
 // The highlight of a selected row, with curved corners.
@@ -83,7 +77,7 @@ SidebarRow::SidebarRow(const QString &icon, const QString &label, std::optional<
         m_label->setFont(f);
     }
     if (selected || accent.isValid())
-        m_label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+        ColorRoles::setRole(m_label, accent == s.error ? ColorRoles::kErrorText : ColorRoles::kAccent);
     row->addWidget(m_label, 1);
     if (count) {
         m_count = new QLabel(QString::number(*count), this);
@@ -147,7 +141,7 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(buildHeader());
-    layout->addWidget(divider(this));
+    layout->addWidget(newDivider(Qt::Horizontal, this));
     if (m_features.profiles)
         layout->addLayout(buildProfileSwitcher());
     layout->addWidget(buildSections(), 1);
@@ -170,6 +164,7 @@ QHBoxLayout *VaultSidebar::buildHeader()
     m_header->addWidget(m_lock);
     m_brand = new ElidedLabel(QStringLiteral("Olvarin"), this);
     m_brand->setObjectName(QStringLiteral("sidebarTitle"));
+    ColorRoles::setRole(m_brand, ColorRoles::kAccent);
     m_brand->setMinimumWidth(1);
     QFont brand = m_brand->font();
     brand.setBold(true);
@@ -209,7 +204,6 @@ QScrollArea *VaultSidebar::buildSections()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_content = new QWidget;
     auto *box = new QVBoxLayout(m_content);
     box->setContentsMargins(0, 4, 0, 8);
@@ -223,13 +217,13 @@ QScrollArea *VaultSidebar::buildSections()
     m_categories = buildSectionView(SidebarModel::Categories, "categories");
     box->addWidget(m_categories);
 
-    m_foldersDivider = divider(m_content);
+    m_foldersDivider = newDivider(Qt::Horizontal, m_content);
     box->addWidget(m_foldersDivider);
     box->addWidget(buildFoldersHeading());
     m_folders = buildSectionView(SidebarModel::Folders, "folders");
     box->addWidget(m_folders);
 
-    m_collectionsDivider = divider(m_content);
+    m_collectionsDivider = newDivider(Qt::Horizontal, m_content);
     box->addWidget(m_collectionsDivider);
     m_collectionsLabel = sectionLabel(QString(), m_content);
     box->addWidget(m_collectionsLabel);
@@ -287,7 +281,6 @@ void VaultSidebar::renderHeader(const AppLocalizations &l)
 {
     const ColorScheme s = AppTheme::scheme(this);
     m_lock->setPixmap(SvgIcon::pixmap(QStringLiteral("lock"), s.primary, 20, devicePixelRatioF()));
-    m_brand->setStyleSheet(QStringLiteral("color: %1;").arg(s.primary.name()));
     if (m_features.title) {
         // A title longer than the product name ("Lokaler Tresor") takes a second line
         // rather than losing its end beside the header's buttons.
@@ -584,7 +577,7 @@ void VaultSidebar::rebuildTail()
     };
 
     if (loaded && !v.allTags.isEmpty()) {
-        box->addWidget(divider(m_tail));
+        box->addWidget(newDivider(Qt::Horizontal, m_tail));
         box->addWidget(sectionLabel(l.tagsLabel(), m_tail));
         auto *chips = new QWidget(m_tail);
         auto *flow = new FlowLayout(chips, 4);
@@ -609,7 +602,7 @@ void VaultSidebar::rebuildTail()
         }
         box->addWidget(chips);
     }
-    box->addWidget(divider(m_tail));
+    box->addWidget(newDivider(Qt::Horizontal, m_tail));
     if (loaded && m_features.trash) {
         const int trashed = v.trashedCount();
         auto *trash = new SidebarRow(QStringLiteral("trash"), l.vaultTrash(), std::nullopt, v.filter.showTrash,
@@ -620,13 +613,13 @@ void VaultSidebar::rebuildTail()
             m_trashBadge = badge;
             badge->setAlignment(Qt::AlignCenter);
             badge->setMinimumWidth(20);
-            badge->setStyleSheet(
-                QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 6px; font-size: 11px;")
-                    .arg(s.error.name(), s.onError.name()));
+            // Its shape only: the fill is the role's.
+            badge->setStyleSheet(QStringLiteral("border-radius: 9px; padding: 1px 6px; font-size: 11px;"));
+            ColorRoles::setRole(badge, ColorRoles::kError);
             static_cast<QHBoxLayout *>(trash->layout())->addWidget(badge);
         }
         addRow(trash, "trashRow", [this] { browsing().setShowTrash(!m_view.filter.showTrash); });
-        box->addWidget(divider(m_tail));
+        box->addWidget(newDivider(Qt::Horizontal, m_tail));
     }
     if (m_features.lockRow) {
         addRow(new SidebarRow(QStringLiteral("lock"), l.standaloneLockVault(), std::nullopt, false, {}, m_tail),

@@ -3,6 +3,7 @@
 #include "core/failure_text.h"
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/snack_bar.h"
 #include "features/totp/presentation/totp_widget.h"
 #include "features/vault/presentation/detail/attachment_section.h"
@@ -600,11 +601,11 @@ private Q_SLOTS:
                                   *lookupAppLocalizations(QStringLiteral("en")), expiry.toLocalTime().date())
                                                             : text;
         QCOMPARE(label->text(), QStringLiteral("Password expiry: ") + shown);
-        const ColorScheme s = AppTheme::scheme(panel);
-        const QColor expected = colour == QLatin1String("orange")  ? QColor(0xFF, 0x98, 0x00)
-                                : colour == QLatin1String("error") ? s.error
-                                                                   : s.onSurfaceVariant;
-        QVERIFY2(label->styleSheet().contains(expected.name()), qPrintable(label->styleSheet()));
+        // The text's colour is the role it names, which the application's style sheet colours.
+        const char *expected = colour == QLatin1String("orange")  ? ColorRoles::kWarningText
+                               : colour == QLatin1String("error") ? ColorRoles::kErrorText
+                                                                  : ColorRoles::kMuted;
+        QCOMPARE(label->property(AppTheme::kRoleProperty).toString(), QLatin1String(expected));
     }
 
     void headerActionsByState_data()
@@ -809,7 +810,8 @@ private Q_SLOTS:
         QVERIFY(!rows[0]->findChild<QWidget *>("threatShield"));
         QCOMPARE(rows[1]->findChild<QWidget *>("threatShield")->toolTip(), QStringLiteral("Phishing site"));
         QCOMPARE(rows[1]->findChild<QLabel *>("threatText")->text(), QStringLiteral("Phishing site"));
-        QVERIFY(rows[1]->findChild<QLabel *>("uriText")->styleSheet().contains(AppTheme::scheme(panel).error.name()));
+        QCOMPARE(rows[1]->findChild<QLabel *>("uriText")->property(AppTheme::kRoleProperty).toString(),
+                 QLatin1String(ColorRoles::kErrorText));
         int launches = 0;
         QString launched;
         connect(panel, &VaultDetailPanel::launchRequested, this, [&](const QString &uri) {

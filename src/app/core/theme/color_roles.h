@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/theme/color_scheme.h"
+#include "core/theme/tone_colors.h"
+
+#include <QList>
+#include <optional>
+#include <QString>
+
+class QWidget;
+
+// The colour roles a widget names, through AppTheme::kRoleProperty, instead of a colour. The
+// application's style sheet colours each from the scheme in force, so that a widget follows a
+// switch between light and dark in the one restyle every widget gets, and no text of the
+// screens is drawn in a colour the contrast rule below has not checked.
+namespace ColorRoles {
+
+// Texts in a colour of their own, on whatever surface they sit on.
+inline constexpr char kMuted[] = "muted";              // secondary lines, captions
+inline constexpr char kAccent[] = "accent";            // section titles, the brand
+inline constexpr char kErrorText[] = "error-text";     // a failure, a destructive action
+inline constexpr char kWarningText[] = "warning-text"; // what needs attention
+inline constexpr char kSuccessText[] = "success-text"; // what went well
+// Areas filled with a colour of their own; their texts take its "on" colour.
+inline constexpr char kSurface[] = "surface"; // a page or a panel laid over another
+inline constexpr char kError[] = "error";     // a count of what failed, filled
+inline constexpr char kPrimaryContainer[] = "primary-container";
+inline constexpr char kErrorContainer[] = "error-container";
+inline constexpr char kWarningContainer[] = "warning-container";
+inline constexpr char kSuccessContainer[] = "success-container";
+inline constexpr char kSurfaceHigh[] = "surface-high";
+inline constexpr char kInverseSurface[] = "inverse-surface";
+// An area filled with a faint tint of its tone (below).
+inline constexpr char kTinted[] = "tinted";
+// A line between parts of a page (a frame one pixel wide or high).
+inline constexpr char kDivider[] = "divider";
+// The dimming over a page behind a drawer.
+inline constexpr char kScrim[] = "scrim";
+
+// What a colour drawn over another is for: body text needs 4.5:1 against its ground, large
+// text, icons and the lines that divide a page 3:1.
+enum class Use { Text, LargeText, Graphic };
+
+struct Pair
+{
+    QString name;
+    QColor foreground;
+    QColor ground;
+    Use use;
+};
+
+// Every colour the style sheet and the palette draw, on every ground they draw it on.
+QList<Pair> drawnPairs(const ColorScheme &scheme);
+// The colour of a text in the role, or of a text on an area in it: for the icons beside it.
+QColor textColor(const ColorScheme &scheme, const char *role);
+// The style sheet's rules for the roles above.
+QString styleRules(const ColorScheme &scheme);
+
+// The named colours of categories and grades (a health band, an audit action), set apart from
+// the roles: a widget names its tone through this property, and the sheet colours its text in
+// it, a chip's frame, and a badge's fill with a faint tint of it.
+inline constexpr char kToneProperty[] = "tone";
+// No tone takes the widget's tone off.
+void setTone(QWidget *widget, std::optional<Tone> tone);
+
+// Gives the widget a role (or none, for an empty one). A widget already styled is restyled with
+// the widgets inside it, whose colours may follow from the role.
+void setRole(QWidget *widget, const char *role);
+
+} // namespace ColorRoles
