@@ -1,8 +1,8 @@
 // A server vault of 10,000 and 100,000 items, as a user meets it: the sync answer through the real
 // server vault, worker pool and vault notifier, with the vault page on screen, until every item is
 // decrypted and every count final; then one search key. Reported against the bare decryption floor
-// of the same items (keys set up once, on one core), and against the floor as it was measured
-// before (keys set up for every value).
+// of the same cipher strings (keys set up once, nothing allocated per value, on one core), and
+// against the floor as it was measured before (keys set up for every value).
 //
 // Also an offline start of the same vaults from what a sync left in the offline store.
 //
@@ -36,6 +36,9 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -183,9 +186,14 @@ void BM_SyncToDecrypted(benchmark::State &state)
 {
     const int items = int(state.range(0));
     const Vault &vault = vaultOf(items);
-    const double floorStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const qsizetype opened = rawDecrypt(vault.cipherStrings, vault.userKey);
-    const double floorMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - floorStart;
+    // The least of three passes: a floor taken on a busy machine reads high, never low.
+    double floorMs = std::numeric_limits<double>::max();
+    qsizetype opened = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        const double floorStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        opened = rawDecrypt(vault.cipherStrings, vault.userKey);
+        floorMs = std::min(floorMs, cpuMs(CLOCK_THREAD_CPUTIME_ID) - floorStart);
+    }
     if (opened != vault.cipherStrings.size()) {
         state.SkipWithError("the floor did not open every value");
         return;
