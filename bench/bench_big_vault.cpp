@@ -1,13 +1,15 @@
 // A server vault of 10,000 and 100,000 items, as a user meets it: the sync answer through the real
 // server vault, worker pool and vault notifier, with the vault page on screen, until every item is
 // decrypted and every count final; then one search key. Reported against the bare decryption floor
-// of the same items (keys set up once, on one core), and against the floor as it was measured
-// before (keys set up for every value).
+// of the same cipher strings (keys set up once, nothing allocated per value, on one core), and
+// against the floor as it was measured before (keys set up for every value).
 //
 // Also an offline start of the same vaults from what a sync left in the offline store.
 //
 // Run one size at a time, on a machine as idle as it gets:
 //   build/bench/bench_big_vault --benchmark_filter='/100000'
+// The window path with Qt's accessibility bridge on, on a virtual display with its own session bus:
+//   QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 xvfb-run -a dbus-run-session -- build/bench/bench_big_vault ...
 
 #include "core/crypto/crypto_primitives.h"
 #include "core/widgets/localization_scope.h"
@@ -22,6 +24,7 @@
 #include "bench_server_services.h"
 #include "process_measures.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -36,6 +39,9 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -183,9 +189,14 @@ void BM_SyncToDecrypted(benchmark::State &state)
 {
     const int items = int(state.range(0));
     const Vault &vault = vaultOf(items);
-    const double floorStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const qsizetype opened = rawDecrypt(vault.cipherStrings, vault.userKey);
-    const double floorMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - floorStart;
+    // The least of three passes: a floor taken on a busy machine reads high, never low.
+    double floorMs = std::numeric_limits<double>::max();
+    qsizetype opened = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        const double floorStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        opened = rawDecrypt(vault.cipherStrings, vault.userKey);
+        floorMs = std::min(floorMs, cpuMs(CLOCK_THREAD_CPUTIME_ID) - floorStart);
+    }
     if (opened != vault.cipherStrings.size()) {
         state.SkipWithError("the floor did not open every value");
         return;
@@ -303,6 +314,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
     state.counters["peak_rss_mb"] = rss;
     state.counters["app_peak_rss_mb"] = appRss; // zero where the peak could not be restarted
     state.counters["item_copies"] = copies;
+    state.counters["accessibility_active"] = QAccessible::isActive() ? 1 : 0;
 }
 BENCHMARK(BM_SyncToDecrypted)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -378,8 +390,15 @@ int main(int argc, char **argv)
 {
     // As the app's main() does: a sync's large blocks stay with the process for the next use.
     keepFreedMemoryForReuse();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is named: on a display with an accessibility bus and
+    // QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, the window path runs with Qt's accessibility bridge on.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // OLVARIN_BENCH_ACCESSIBLE=1: the widgets make their accessibility events as they do for a
+    // screen reader, also where no bridge takes them.
+    if (qEnvironmentVariableIntValue("OLVARIN_BENCH_ACCESSIBLE") == 1)
+        QAccessible::setActive(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -12,11 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/params.h>
+#include <openssl/sha.h>
 
 #include <cstring>
 
@@ -30,24 +29,36 @@ inline QString encryptWith(const QByteArray &key, const QByteArray &plain)
              QString::fromLatin1(mac.toBase64()));
 }
 
-// The least any decryption of these cipher strings costs, on one thread: the keys scheduled once
-// (the HMAC restarted per value with the key it has, the AES context given only each IV), each
-// part base64-decoded into a buffer that is reused, the MAC checked and the value decrypted. No
-// value allocates anything. Gives the count of values whose MAC matched and that decrypted.
+// The least any decryption of these cipher strings costs, on one thread: the keys set up once (the
+// AES key schedule, and the HMAC key absorbed into an inner and an outer SHA-256 state that each
+// value starts from by a plain copy), each part base64-decoded from the text into a buffer that is
+// reused, the MAC checked and the value decrypted. No value allocates anything: OpenSSL's own
+// HMAC restarted per value duplicates two digest contexts on the heap every time, which is not
+// the decryption's cost. Gives the count of values whose MAC matched and that decrypted.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations" // the SHA-256 state copied by value
 inline qsizetype rawDecrypt(const QList<QByteArray> &strings, const QByteArray &key)
 {
-    EVP_MAC *hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    EVP_MAC_CTX *macCtx = EVP_MAC_CTX_new(hmac);
-    char digest[] = "SHA256";
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                 OSSL_PARAM_construct_end()};
-    EVP_MAC_init(macCtx, reinterpret_cast<const unsigned char *>(key.constData()) + 32, 32, params);
+    SHA256_CTX inner, outer;
+    {
+        unsigned char innerPad[SHA256_CBLOCK], outerPad[SHA256_CBLOCK];
+        for (int i = 0; i < SHA256_CBLOCK; ++i) {
+            const unsigned char k = i < 32 ? static_cast<unsigned char>(key.at(32 + i)) : 0;
+            innerPad[i] = k ^ 0x36;
+            outerPad[i] = k ^ 0x5c;
+        }
+        SHA256_Init(&inner);
+        SHA256_Update(&inner, innerPad, sizeof innerPad);
+        SHA256_Init(&outer);
+        SHA256_Update(&outer, outerPad, sizeof outerPad);
+    }
     EVP_CIPHER *aes = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
     EVP_CIPHER_CTX *cipherCtx = EVP_CIPHER_CTX_new();
     EVP_DecryptInit_ex2(cipherCtx, aes, reinterpret_cast<const unsigned char *>(key.constData()), nullptr, nullptr);
 
     constexpr int kMaxPart = 4096;
-    unsigned char iv[kMaxPart], ct[kMaxPart], mac[kMaxPart], computed[EVP_MAX_MD_SIZE], out[kMaxPart + 32];
+    unsigned char iv[kMaxPart], ct[kMaxPart], mac[kMaxPart], innerDigest[SHA256_DIGEST_LENGTH],
+        computed[SHA256_DIGEST_LENGTH], out[kMaxPart + 32];
     // Decoded length without the zero bytes the padding stands for.
     const auto decode = [](const char *from, const char *to, unsigned char *into) {
         const int length = int(to - from);
@@ -70,11 +81,13 @@ inline qsizetype rawDecrypt(const QList<QByteArray> &strings, const QByteArray &
         const int macLength = decode(bar2 + 1, end, mac);
         if (ivLength != 16 || ctLength <= 0 || macLength != 32)
             continue;
-        size_t computedLength = 0;
-        EVP_MAC_init(macCtx, nullptr, 0, nullptr);
-        EVP_MAC_update(macCtx, iv, 16);
-        EVP_MAC_update(macCtx, ct, size_t(ctLength));
-        EVP_MAC_final(macCtx, computed, &computedLength, sizeof computed);
+        SHA256_CTX hash = inner;
+        SHA256_Update(&hash, iv, 16);
+        SHA256_Update(&hash, ct, size_t(ctLength));
+        SHA256_Final(innerDigest, &hash);
+        hash = outer;
+        SHA256_Update(&hash, innerDigest, sizeof innerDigest);
+        SHA256_Final(computed, &hash);
         const bool macMatches = CRYPTO_memcmp(computed, mac, 32) == 0;
         int n = 0, m = 0;
         EVP_DecryptInit_ex2(cipherCtx, nullptr, nullptr, iv, nullptr);
@@ -85,10 +98,11 @@ inline qsizetype rawDecrypt(const QList<QByteArray> &strings, const QByteArray &
     }
     EVP_CIPHER_CTX_free(cipherCtx);
     EVP_CIPHER_free(aes);
-    EVP_MAC_CTX_free(macCtx);
-    EVP_MAC_free(hmac);
+    OPENSSL_cleanse(&inner, sizeof inner);
+    OPENSSL_cleanse(&outer, sizeof outer);
     return opened;
 }
+#pragma GCC diagnostic pop
 
 // The floor as measured before: the HMAC key and the AES key schedule set up again for every
 // value, and the parts split and decoded into new arrays. Kept to show what the honest floor

@@ -195,6 +195,7 @@ void VaultSearch::prepareViews() const
 {
     filteredShells();
     allTags();
+    shellCounts();
     m_derived->shellTexts->indexesById();
     // Grown once here: growing it while the items are decrypted rehashes it on the UI thread.
     m_textCache->itemTextById.reserve(m_contents->shells.size());
@@ -212,12 +213,15 @@ bool VaultSearch::listsRevision(const QString &id, const QDateTime &revisionDate
 
 const QStringList &VaultSearch::allTags() const
 {
-    const ShellTexts &texts = shellViews();
+    const ShellTexts &texts = shellTexts();
     if (!texts.tags) {
         QSet<QString> tags;
-        for (const VaultItemShell &s : texts.active)
+        for (const VaultItemShell &s : texts.shells) {
+            if (s.deletedDate)
+                continue;
             for (const QString &tag : s.tags)
                 tags.insert(tag);
+        }
         QStringList list(tags.cbegin(), tags.cend());
         std::sort(list.begin(), list.end());
         m_derived->shellTexts->tags = list;
@@ -234,7 +238,10 @@ const QStringList &VaultSearch::fullItemOrder() const
 
 std::shared_ptr<const VaultShellCounts> VaultSearch::shellCounts() const
 {
-    return shellViews().counts;
+    const ShellTexts &texts = shellTexts();
+    if (!texts.counts)
+        m_derived->shellTexts->counts = std::make_shared<const VaultShellCounts>(VaultShellCounts::of(texts.shells));
+    return texts.counts;
 }
 
 const VaultSearch::ShellTexts &VaultSearch::shellTexts(bool withTexts) const
@@ -275,7 +282,6 @@ const VaultSearch::ShellTexts &VaultSearch::shellTexts(bool withTexts) const
             else
                 t->lowerFirstUris.append(std::nullopt);
             t->byName.push_back(i);
-            (s.deletedDate ? t->trashed : t->active).append(s);
         }
         std::stable_sort(t->byName.begin(), t->byName.end(),
                          [&](qsizetype a, qsizetype b) { return t->lowerNames[a] < t->lowerNames[b]; });
@@ -302,20 +308,21 @@ std::shared_ptr<VaultSearch::ShellTexts> VaultSearch::makeAtHandTexts() const
                                                                      : (s.name + QChar(0)).toLower());
         }
     }
-    // The active and trashed lists and the counts are made when first read (shellViews): a
-    // search key does not need them.
+    // The counts are made when first read (shellCounts), the active and trashed lists only when
+    // asked for (shellViews): a search key needs none of them.
     return t;
 }
 
 const VaultSearch::ShellTexts &VaultSearch::shellViews() const
 {
     const ShellTexts &texts = shellTexts();
-    if (texts.counts)
+    if (texts.listsMade)
         return texts;
     ShellTexts &t = *m_derived->shellTexts;
     for (const VaultItemShell &s : t.shells)
         (s.deletedDate ? t.trashed : t.active).append(s);
-    t.counts = std::make_shared<const VaultShellCounts>(VaultShellCounts::of(t.shells));
+    shellCounts();
+    t.listsMade = true;
     return t;
 }
 

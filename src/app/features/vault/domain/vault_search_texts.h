@@ -30,8 +30,11 @@ struct VaultSearch::ShellTexts
     QList<QStringView> lowerNames;
     QList<std::optional<QStringView>> lowerFirstUris;
     std::vector<qsizetype> byName; // indexes into shells, ordered by lower-cased name
+    // A second copy of every shell, made only when asked for: the list, the counts and the tags
+    // read the shells themselves.
     QList<VaultItemShell> active;
     QList<VaultItemShell> trashed;
+    bool listsMade = false;
     std::shared_ptr<const VaultShellCounts> counts;
     std::optional<QStringList> tags;
 
