@@ -13,6 +13,7 @@ class QLabel;
 // once the keyring has kept it waiting, how much longer it waits and why the keyring waits.
 class StartupPage : public QWidget
 {
+    Q_OBJECT
 public:
     explicit StartupPage(std::shared_ptr<const AppLocalizations> l, QWidget *parent = nullptr);
 

@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimeZone>
 #include <QtTest>
 
 namespace {
@@ -103,7 +102,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         QFETCH(qint64, secondsLeft);
-        const QDateTime now(QDate(2027, 3, 5), QTime(12, 0), QTimeZone::UTC);
+        const QDateTime now(QDate(2027, 3, 5), QTime(12, 0), Qt::UTC);
         EmergencyContact contact;
         contact.status = EmergencyAccessStatus::RecoveryInitiated;
         contact.recoveryValidAt = now.addSecs(secondsLeft);
