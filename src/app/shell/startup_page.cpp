@@ -9,8 +9,9 @@
 
 namespace {
 
-// A line of about sixty characters reads as a sentence, not as a column.
-constexpr int kTextWidth = 480;
+// The lines take the page's width, so that a wrapped one grows by its height: a line given only
+// the width it asks for showed its first row alone.
+constexpr int kSideMargin = 48;
 
 QLabel *line(const QString &name, QWidget *parent)
 {
@@ -18,7 +19,6 @@ QLabel *line(const QString &name, QWidget *parent)
     label->setObjectName(name);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
-    label->setFixedWidth(kTextWidth);
     return label;
 }
 
@@ -29,6 +29,8 @@ StartupPage::StartupPage(std::shared_ptr<const AppLocalizations> l, QWidget *par
 {
     setObjectName(QStringLiteral("startupPage"));
     auto *column = new QVBoxLayout(this);
+    // Some room from the window's edges for the wrapped lines.
+    column->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
     column->setSpacing(16);
     column->addStretch(1);
     column->addWidget(new BusyIndicator(40, this), 0, Qt::AlignHCenter);
@@ -36,14 +38,14 @@ StartupPage::StartupPage(std::shared_ptr<const AppLocalizations> l, QWidget *par
     heading->setFont(AppTheme::titleFont(18));
     heading->setText(m_l->startupOpeningKeyring());
     heading->setAccessibleName(heading->text());
-    column->addWidget(heading, 0, Qt::AlignHCenter);
+    column->addWidget(heading);
     m_reason = line(QStringLiteral("startupReason"), this);
     m_reason->hide();
-    column->addWidget(m_reason, 0, Qt::AlignHCenter);
+    column->addWidget(m_reason);
     m_remaining = line(QStringLiteral("startupRemaining"), this);
     m_remaining->setProperty(AppTheme::kRoleProperty, "muted");
     m_remaining->hide();
-    column->addWidget(m_remaining, 0, Qt::AlignHCenter);
+    column->addWidget(m_remaining);
     column->addStretch(1);
 }
 
