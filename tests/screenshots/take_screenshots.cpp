@@ -367,9 +367,9 @@ void emergencyRecoveries(const Shot &shot)
 {
     EmergencyAccessEnv env;
     QJsonObject running = contactRecord(QStringLiteral("running"), 3);
-    running.insert(QStringLiteral("RecoveryValidAt"), QDateTime::currentDateTimeUtc().addDays(2).toString(Qt::ISODate));
+    running.insert(QStringLiteral("RecoveryValidAt"), env.clock->now().addDays(2).toString(Qt::ISODate));
     QJsonObject over = contactRecord(QStringLiteral("over"), 3);
-    over.insert(QStringLiteral("RecoveryValidAt"), QDateTime::currentDateTimeUtc().addDays(-1).toString(Qt::ISODate));
+    over.insert(QStringLiteral("RecoveryValidAt"), env.clock->now().addDays(-1).toString(Qt::ISODate));
     env.serve({running, over});
     QWidget root;
     openEmergencyPage(root, env, shot);
