@@ -126,8 +126,8 @@ SPOT_CHECKS = [
     ("bulkSelected", "it", [1], "1 selezionato"),
     ("bulkSelected", "de", [5], "5 ausgewählt"),
     ("bulkSelected", "en", [1], "1 selected"),
-    ("statsFoldersSummary", "it", [3], "3 totali"),
-    ("statsFoldersSummary", "it", [1], "1 totale"),
+    ("statsFoldersSummary", "it", [3], "3 in totale"),
+    ("statsFoldersSummary", "es", [3], "3 en total"),
     ("profileDeleteConfirm", "de", ["X"], "Das Profil „X“ wird entfernt. Einträge bleiben unverändert."),
     ("profileDeleteConfirm", "fr", ["X"], "Le profil «\u00a0X\u00a0» sera supprimé. Les éléments ne seront pas affectés."),
     ("passkeyDeleteMessage", "fr", ["X"], "La clé d’accès «\u00a0X\u00a0» ne pourra plus être utilisée pour se connecter."),
@@ -149,6 +149,9 @@ SPOT_CHECKS = [
     ("emergencyWaitDays", "en", [1], "1 day"),
     ("emergencyWaitDays", "en", [90], "90 days"),
     ("emergencyWaitDays", "en", [0], "0 days"),
+    # European Portuguese counts 0 as plural, as the catalogue's own locale (pt_PT) does.
+    ("emergencyDaysUntilApproval", "pt", [0], "0 dias até à aprovação"),
+    ("emergencyDaysUntilApproval", "fr", [0], "0 jour avant l’approbation"),
     ("healthTotalLogins", "en", [1], "1 login analysed"),
     ("healthTotalLogins", "en", [0], "0 logins analysed"),
     ("darkWebMonitoringBreachCount", "en", [3], "3 breaches"),
@@ -217,8 +220,8 @@ def english_kind(decl):
 
 
 def plural_category_rules(lang, n):
-    """CLDR cardinal category (one/other) of an integer in the six languages."""
-    if lang in ("fr", "pt"):
+    """CLDR cardinal category (one/other) of an integer in the six languages; Portuguese as in pt_PT."""
+    if lang == "fr":
         return "one" if n in (0, 1) else "other"
     return "one" if n == 1 else "other"
 
@@ -506,9 +509,27 @@ SYNONYMS = {
         ("aplicação", r"(?i)\bapps?\b", []),
     ],
 }
+# A synonym is refused whatever its case: at the start of a sentence or a hint ("Ex. Travail")
+# it is as much the other word.
 for _lang, _pairs in SYNONYMS.items():
     for _chosen, _synonyms, _allowed in _pairs:
-        RULES[_lang].append(("term", _synonyms, f"one term per concept: \"{_chosen}\"", _allowed))
+        RULES[_lang].append(("term", "(?i)" + _synonyms.removeprefix("(?i)"), f"one term per concept: \"{_chosen}\"",
+                             _allowed))
+# Spanish says "tú" also where a verb follows a conjunction: there the usted form reads as the
+# same verb of a third person ("cuando inicie sesión"), so only the pair shows the slip.
+# (usted form, tú form) of verbs whose subject is the reader.
+SPANISH_USTED_TU = [("inicie", "inicies"), ("vuelva", "vuelvas"), ("quiera", "quieras"), ("pueda", "puedas"),
+                    ("desee", "desees"), ("elija", "elijas"), ("introduzca", "introduzcas"),
+                    ("seleccione", "selecciones"), ("abra", "abras"), ("cierre", "cierres"), ("guarde", "guardes"),
+                    ("confirme", "confirmes"), ("cambie", "cambies"), ("utilice", "utilices"), ("active", "actives"),
+                    ("escriba", "escribas"), ("haga", "hagas"), ("tenga", "tengas"), ("esté", "estés"),
+                    ("conecte", "conectes"), ("pulse", "pulses"), ("añada", "añadas"), ("copie", "copies"),
+                    ("desbloquee", "desbloquees"), ("cree", "crees"), ("sincronice", "sincronices")]
+SPANISH_SUBJUNCTIVE_CONJUNCTION = (r"(?i)\b(?:cuando|hasta que|para que|antes de que|después de que|en cuanto|una vez que"
+                                   r"|siempre que|a menos que)\s+(?:(?:lo|la|los|las|le|les|se|me|nos)\s+)?")
+for _usted, _tu in SPANISH_USTED_TU:
+    RULES["es"].append(("register", SPANISH_SUBJUNCTIVE_CONJUNCTION + _usted + r"\b",
+                        f"the Spanish texts say \"tú\": \"{_tu}\", not \"{_usted}\"", []))
 # The items call an address a URL; statistics and messages say so too.
 for _lang in RULES:
     RULES[_lang].append(("term", r"\bURIs?\b", "an item's address is a \"URL\"", []))

@@ -123,6 +123,14 @@ CASES = [
     ("en", "devicesIntro", "Devices that have logged in to your vault.", "term", "\"sign in\""),
     ("de", "statsWithUri", "Mit URI", "term", "\"URL\""),
     ("fr", "vaultOfflineBanner", "Mode hors ligne — les données ne sont peut-être pas à jour", "typography", "en dash"),
+    # A synonym at the start of a hint is the same word in capitals.
+    ("fr", "vaultNewFolderHint", "Ex. Travail/Clients", "term", "\"p.\u00a0ex.\""),
+    ("de", "urlSafetyThreatHarmful", "Schädliche ANWENDUNG", "term", "\"App\""),
+    # After a conjunction the usted form reads as a third person's verb; the pair shows the slip.
+    ("es", "deviceWipeFailedMessage", "Los datos vuelven a aparecer cuando inicie sesión de nuevo en esta cuenta.",
+     "register", "\"inicies\", not \"inicie\""),
+    ("es", "deviceWipeFailedMessage", "Se borrarán en cuanto los copie en otro dispositivo.", "register",
+     "\"copies\", not \"copie\""),
 ]
 
 

@@ -5,7 +5,8 @@
 //   xvfb-run -s '-screen 0 1280x800x24' build/tests/take_screenshots <folder> <language> <light|dark>
 //
 // Writes <folder>/<language>-<theme>-<screen>.png. The start-up error box is shot in the light
-// run only: the application shows it before any theme applies.
+// run only: the application shows it before any theme applies. The first screen while the keyring
+// waits takes the stored theme, so it is shot in both.
 #include "app/features/devices/devices_env.h"
 #include "app/features/emergency_access/emergency_access_env.h"
 #include "app/features/local_vault/local_vault_test_env.h"
@@ -46,6 +47,7 @@
 #include "support/fake_vault_store.h"
 #include "support/fake_lan_discovery.h"
 #include "support/in_memory_keychain.h"
+#include "support/waiting_keychain.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/seeded_vault_notifier.h"
 #include "support/sign_in_fixture.h"
@@ -420,16 +422,38 @@ void auditLog(const Shot &shot)
     save(shot, QStringLiteral("audit_log"), &root);
 }
 
-void emergencyAccess(const Shot &shot)
+// The page over the contacts the environment serves, once they are listed.
+EmergencyAccessPage *openEmergencyPage(QWidget &root, EmergencyAccessEnv &env, const Shot &shot)
 {
-    EmergencyAccessEnv env;
-    env.serve({});
-    QWidget root;
     windowOfRoot(root, shot.language);
     auto *page = new EmergencyAccessPage(*env.container, &root);
     page->resize(kWindow);
     page->show();
     QTest::qWait(1500);
+    return page;
+}
+
+// Two recoveries under way: one whose wait runs, one whose wait is over while the server has not
+// approved it yet.
+void emergencyRecoveries(const Shot &shot)
+{
+    EmergencyAccessEnv env;
+    QJsonObject running = contactRecord(QStringLiteral("running"), 3);
+    running.insert(QStringLiteral("RecoveryValidAt"), env.clock->now().addDays(2).toString(Qt::ISODate));
+    QJsonObject over = contactRecord(QStringLiteral("over"), 3);
+    over.insert(QStringLiteral("RecoveryValidAt"), env.clock->now().addDays(-1).toString(Qt::ISODate));
+    env.serve({running, over});
+    QWidget root;
+    openEmergencyPage(root, env, shot);
+    save(shot, QStringLiteral("emergency_recoveries"), &root);
+}
+
+void emergencyAccess(const Shot &shot)
+{
+    EmergencyAccessEnv env;
+    env.serve({});
+    QWidget root;
+    EmergencyAccessPage *page = openEmergencyPage(root, env, shot);
     save(shot, QStringLiteral("emergency_intro"), &root);
     InviteContactDialog dialog(*env.container, page);
     dialog.show();
@@ -559,9 +583,49 @@ void settingsAndMigration(const Shot &shot, bool dark)
     dialog->findChild<QLineEdit *>(QStringLiteral("emailField"))->setText(account["email"].toString());
     dialog->findChild<QLineEdit *>(QStringLiteral("passwordField"))->setText(account["password"].toString());
     dialog->findChild<QPushButton *>(QStringLiteral("migrateButton"))->click();
-    shownChild<QLineEdit>(dialog, "codeField");
+    auto *code = shownChild<QLineEdit>(dialog, "codeField");
     save(shot, QStringLiteral("migration_two_factor"), dialog);
+    if (code) {
+        code->setText(QStringLiteral("111111"));
+        dialog->findChild<QPushButton *>(QStringLiteral("migrateButton"))->click();
+        save(shot, QStringLiteral("migration_wrong_code"), shownChild<QLabel>(dialog, "codeError") ? dialog : nullptr);
+    }
     dialog->reject();
+}
+
+// The first screen while the keyring asks for its password, in the stored language and theme,
+// and the start-up box once it has waited its bound.
+void startupWait(const Shot &shot)
+{
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    PreferencesStore().setValue(QStringLiteral("sv_preferred_locale"), shot.language);
+    PreferencesStore().setValue(QStringLiteral("sv_theme_mode"), shot.theme);
+    for (const KeychainWait why : {KeychainWait::NeedsNewKeyring, KeychainWait::Locked}) {
+        auto keychain = std::make_shared<WaitingKeychain>(why);
+        QMainWindow window;
+        window.resize(kWindow);
+        OlvarinStartup startup;
+        startup.keychain = [keychain] { return keychain; };
+        startup.keychainTiming = {std::chrono::seconds(why == KeychainWait::Locked ? 3 : 60),
+                                  std::chrono::milliseconds(0)};
+        runOlvarinAppWith(&window, startup);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        shownChild<QLabel>(&window, "startupReason");
+        save(shot,
+             why == KeychainWait::Locked ? QStringLiteral("startup_keyring_locked")
+                                         : QStringLiteral("startup_keyring_new_password"),
+             &window);
+        if (why == KeychainWait::Locked) {
+            auto *box = shownChild<QMessageBox>(&window);
+            save(shot, QStringLiteral("startup_keyring_gave_up"), box);
+            if (box)
+                box->hide();
+        }
+    }
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 // As the application starts without a Secret Service: the box alone, in the stored language.
@@ -658,8 +722,13 @@ void itemScreens(const Shot &shot)
     identity.passportNumber = QStringLiteral("P-1");
     identity.licenseNumber = QStringLiteral("L-1");
     person.identity = identity;
+    // A password that expires within the day: "0 days" in the language's plural.
+    VaultItem login = loginItem(QStringLiteral("l"), QStringLiteral("pw"), QStringLiteral("ann"),
+                                {QStringLiteral("https://example.com")});
+    login.login->passwordExpiresAt = QDateTime::currentDateTimeUtc().addSecs(3600);
     const QList<std::pair<QString, VaultItem>> items{{QStringLiteral("card"), card},
-                                                     {QStringLiteral("identity"), person}};
+                                                     {QStringLiteral("identity"), person},
+                                                     {QStringLiteral("login_expiring"), login}};
     for (const auto &[screen, item] : items) {
         VaultPageFixture f;
         f.store->load({});
@@ -699,6 +768,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(shot.folder);
     if (!dark && wanted("startup"))
         startupError(shot);
+    if (wanted("startup_wait"))
+        startupWait(shot);
     AppTheme::apply(qApp, dark);
     if (wanted("files"))
         fileDialogs(shot);
@@ -716,6 +787,8 @@ int main(int argc, char *argv[])
         auditLog(shot);
     if (wanted("emergency"))
         emergencyAccess(shot);
+    if (wanted("recoveries"))
+        emergencyRecoveries(shot);
     if (wanted("devices"))
         devices(shot);
     if (wanted("server"))

@@ -3,8 +3,10 @@
 #include "core/failure_text.h"
 #include "core/l10n/localizations_without_scope.h"
 #include "core/l10n/toolkit_translator.h"
+#include "core/preferences/theme_notifier.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/first_frame.h"
 #include "foundation/state/state.h"
 #include "platform/preferences/preferences_store.h"
@@ -12,6 +14,7 @@
 #include "shell/app_logging.h"
 #include "shell/feature_wiring.h"
 #include "shell/olvarin_app.h"
+#include "shell/startup_page.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -33,18 +36,32 @@ QString storedLanguage()
     return storedPreferredLocale(preferences).value_or(QString());
 }
 
-void showStartFailure(QMainWindow *window, std::exception_ptr failure)
+// The stored theme, read from the preferences file: the first screen shows before the keychain
+// (and with it the settings' providers) is there. Dark while none is stored, as the root view.
+void applyStoredTheme()
 {
-    qCWarning(lcMain).noquote() << "start-up failed:" << displayTextOf(failure);
-    // No window of the app runs yet: the box speaks the chosen language, read from the
-    // preferences file (the keychain may be what failed).
-    const auto l = localizationsWithoutScope(storedLanguage());
-    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Olvarin"), l->appStartFailed(),
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    std::optional<QString> stored;
+    try {
+        stored = storedThemeMode(PreferencesStore());
+    } catch (const std::exception &e) {
+        qCWarning(lcMain).noquote() << "stored theme not read:" << displayTextOf(e);
+    }
+    AppTheme::apply(app, stored ? AppTheme::resolvesToDark(ThemeNotifier::parse(stored)) : true);
+}
+
+// No window of the app runs yet: the box speaks the chosen language, read from the preferences
+// file (the keychain may be what failed).
+void showStartFailureText(QMainWindow *window, const AppLocalizations &l, const QString &informative)
+{
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Olvarin"), l.appStartFailed(),
                                 QMessageBox::Close, window);
-    box->button(QMessageBox::Close)->setText(l->appStartClose());
+    box->button(QMessageBox::Close)->setText(l.appStartClose());
     // As the application's own buttons: a word, without the style's small stock picture.
     box->button(QMessageBox::Close)->setIcon(QIcon());
-    box->setInformativeText(failureText(*l, failure));
+    box->setInformativeText(informative);
     // The box sizes itself to its short first line and wraps the explanation under it into a
     // narrow column; a line of about fifty characters reads as a paragraph.
     if (auto *explanation = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
@@ -59,17 +76,31 @@ void showStartFailure(QMainWindow *window, std::exception_ptr failure)
     window->hide();
 }
 
-QCoro::Task<> startApp(QPointer<QMainWindow> window)
+void showStartFailure(QMainWindow *window, std::exception_ptr failure)
 {
+    qCWarning(lcMain).noquote() << "start-up failed:" << displayTextOf(failure);
+    const auto l = localizationsWithoutScope(storedLanguage());
+    showStartFailureText(window, *l, failureText(*l, failure));
+}
+
+QString keychainGaveUpText(const AppLocalizations &l, KeychainWait why, int seconds)
+{
+    switch (why) {
+    case KeychainWait::Locked: return l.startupKeyringLockedGaveUp(seconds);
+    case KeychainWait::NeedsNewKeyring: return l.startupKeyringNeedsPasswordGaveUp(seconds);
+    case KeychainWait::NotAnswering: break;
+    }
+    return l.startupKeyringNotAnsweringGaveUp(seconds);
+}
+
+QCoro::Task<> startApp(QPointer<QMainWindow> window, OlvarinStartup startup)
+{
+    std::shared_ptr<KeychainBackend> keychain;
     std::shared_ptr<SecureStorageService> storage;
-    std::shared_ptr<DbCryptoService> dbCrypto;
     try {
-        auto buildingStorage = buildSecureStorageService();
+        keychain = startup.keychain ? startup.keychain() : openSystemKeychain();
+        auto buildingStorage = buildSecureStorageService(keychain);
         storage = co_await buildingStorage;
-        if (!window)
-            co_return;
-        auto buildingCrypto = buildDbCryptoService(*storage);
-        dbCrypto = co_await buildingCrypto;
     } catch (...) {
         if (window)
             showStartFailure(window, std::current_exception());
@@ -77,6 +108,34 @@ QCoro::Task<> startApp(QPointer<QMainWindow> window)
     }
     if (!window)
         co_return;
+    // The first screen shows at once; reading the cache key is the keychain's first answer, which
+    // waits while the desktop asks for the keyring's password (a first start asks for a new one).
+    const auto l = localizationsWithoutScope(storedLanguage());
+    applyStoredTheme();
+    auto *page = new StartupPage(l, window);
+    window->setCentralWidget(page);
+    QPointer<StartupKeychainWait> wait = new StartupKeychainWait(keychain, page, startup.keychainTiming, window);
+    QObject::connect(wait.data(), &StartupKeychainWait::gaveUpWaiting, window.data(),
+                     [window, l, wait](KeychainWait why) {
+                         if (window && wait)
+                             showStartFailureText(window, *l, keychainGaveUpText(*l, why, wait->boundSeconds()));
+                     });
+    std::shared_ptr<DbCryptoService> dbCrypto;
+    try {
+        auto buildingCrypto = buildDbCryptoService(*storage);
+        dbCrypto = co_await buildingCrypto;
+    } catch (...) {
+        // After the bound the start-up box already says why Olvarin stopped waiting.
+        if (window && wait && !wait->gaveUp()) {
+            wait->finish();
+            showStartFailure(window, std::current_exception());
+        }
+        co_return;
+    }
+    if (!window || !wait || wait->gaveUp())
+        co_return;
+    wait->finish();
+    wait->deleteLater();
     // One container for the whole process, ended with the window.
     std::vector<Override> overrides = featureWiring();
     overrides.push_back(secureStorageProvider.overrideWithValue(storage));
@@ -94,10 +153,15 @@ QCoro::Task<> startApp(QPointer<QMainWindow> window)
 
 void runOlvarinApp(QMainWindow *window)
 {
+    runOlvarinAppWith(window, OlvarinStartup());
+}
+
+void runOlvarinAppWith(QMainWindow *window, OlvarinStartup startup)
+{
     // Qt's own words in the chosen language before any window shows; the root view's scope
     // takes over once it exists.
     installStartupToolkitTranslator(localizationsWithoutScope(storedLanguage())->catalogueLocale());
-    startApp(window);
+    startApp(window, std::move(startup));
 }
 
 bool olvarinStartFailed()

@@ -1,5 +1,6 @@
 #include "platform/keychain/secret_service_keychain.h"
 
+#include "platform/keychain/secret_service_wait.h"
 #include "platform/platform_error.h"
 
 #include <QDBusConnection>
@@ -77,4 +78,9 @@ QCoro::Task<> SecretServiceKeychain::remove(QString key)
     co_await runJob(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         fail(*job);
+}
+
+QCoro::Task<KeychainWait> SecretServiceKeychain::whyWaiting()
+{
+    return secretServiceWait(QDBusConnection::sessionBus(), kSecretServiceName);
 }

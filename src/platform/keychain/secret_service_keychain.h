@@ -17,6 +17,7 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
+    QCoro::Task<KeychainWait> whyWaiting() override;
 
 private:
     QString m_service;

@@ -65,7 +65,7 @@ private Q_SLOTS:
                             << "05.03.2027 14:07:09"
                             << "1.234.567"
                             << "58\u00a0%"
-                            << "512 Bytes"
+                            << "512 Byte"
                             << "1,5 kB"
                             << "2,0 GB"
                             << "Strg+F"
@@ -103,6 +103,29 @@ private Q_SLOTS:
         QTEST(LocaleFormat::dataSize(*l, qint64(2) * 1024 * 1024 * 1024), "bigSize");
         QTEST(LocaleFormat::keys(QKeySequence(Qt::CTRL | Qt::Key_F)), "search");
         QTEST(LocaleFormat::keys(QKeySequence(Qt::SHIFT | Qt::Key_Question)), "help");
+    }
+
+    // Below a kilobyte the count is the language's plural of its unit: German's plural of "Byte"
+    // is "Byte" ("705 Byte"), not Qt's "705 Bytes".
+    void bytesBelowAKilobyte_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("de 705") << "de" << qint64(705) << "705 Byte";
+        QTest::newRow("de 1") << "de" << qint64(1) << "1 Byte";
+        QTest::newRow("en 1") << "en" << qint64(1) << "1 byte";
+        QTest::newRow("fr 0") << "fr" << qint64(0) << "0 octet";
+        QTest::newRow("it 1023") << "it" << qint64(1023) << "1023 byte";
+        QTest::newRow("es 2") << "es" << qint64(2) << "2 bytes";
+        QTest::newRow("pt 0") << "pt" << qint64(0) << "0 bytes";
+    }
+    void bytesBelowAKilobyte()
+    {
+        QFETCH(QString, language);
+        QFETCH(qint64, bytes);
+        useLanguage(language);
+        QTEST(LocaleFormat::dataSize(*lookupAppLocalizations(language), bytes), "expected");
     }
 
     // Nothing to show is zero, never a negative size.

@@ -14,6 +14,11 @@ QString languageSubtag(const QString &localeName)
     return deprecated.value(language, language);
 }
 
+QString catalogueRegionLocale(const QString &catalogueLocale)
+{
+    return catalogueLocale == QLatin1String("pt") ? QStringLiteral("pt_PT") : catalogueLocale;
+}
+
 QString localeText(const QLocale &locale)
 {
     QStringList parts{QLocale::languageToCode(locale.language())};

@@ -11,3 +11,8 @@ QString languageSubtag(const QString &localeName);
 // A locale's text form: its language code, then its script and country codes where present,
 // joined by "_".
 QString localeText(const QLocale &locale);
+
+// The locale whose rules a catalogue follows, its country included where the bare language would
+// stand for another one: the Portuguese catalogue is European Portuguese ("pt_PT"), where the bare
+// "pt" is Brazilian in Qt's and ICU's data (0 takes the singular there).
+QString catalogueRegionLocale(const QString &catalogueLocale);

@@ -42,6 +42,26 @@ QString dateAndTime(const AppLocalizations &l, const QDateTime &time, bool secon
     return LocaleFormat::date(l, local.date()) + QLatin1Char(' ') + locale.toString(local.time(), timeFormat);
 }
 
+// A card shows its expiry with a two-digit month ("07/2030") in every language; some languages'
+// patterns give the month as it is counted ("7/2030"). Quoted literal text is left alone.
+icu::UnicodeString twoDigitMonth(const icu::UnicodeString &pattern)
+{
+    icu::UnicodeString out;
+    bool quoted = false;
+    for (int32_t i = 0; i < pattern.length(); ++i) {
+        const char16_t c = pattern.charAt(i);
+        if (c == u'\'')
+            quoted = !quoted;
+        const bool month = !quoted && (c == u'M' || c == u'L');
+        const bool alone = month && (i == 0 || pattern.charAt(i - 1) != c)
+                           && (i + 1 == pattern.length() || pattern.charAt(i + 1) != c);
+        out.append(c);
+        if (alone)
+            out.append(c);
+    }
+    return out;
+}
+
 } // namespace
 
 namespace LocaleFormat {
@@ -77,7 +97,7 @@ QString monthYear(const AppLocalizations &l, int month, int year)
         return QStringLiteral("%1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
     const icu::UnicodeString pattern = patterns->getBestPattern(icu::UnicodeString(u"yyyyMM"),
                                                                 UDATPG_MATCH_ALL_FIELDS_LENGTH, status);
-    const icu::SimpleDateFormat format(pattern, locale, status);
+    const icu::SimpleDateFormat format(twoDigitMonth(pattern), locale, status);
     calendar->clear();
     calendar->set(year, month - 1, 1);
     icu::UnicodeString text;
@@ -108,7 +128,12 @@ QString percent(const AppLocalizations &l, int value)
 
 QString dataSize(const AppLocalizations &l, qint64 bytes)
 {
-    return localeOf(l).formattedDataSize(std::max<qint64>(bytes, 0), 1, QLocale::DataSizeTraditionalFormat);
+    // Below a kilobyte Qt counts in its own words, which say "705 Bytes" where German writes
+    // "705 Byte": the catalogue's plural gives them.
+    constexpr qint64 kKilobyte = 1024;
+    if (bytes < kKilobyte)
+        return l.dataSizeBytes(static_cast<int>(std::max<qint64>(bytes, 0)));
+    return localeOf(l).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 QString keys(const QKeySequence &sequence)

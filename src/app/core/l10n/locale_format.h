@@ -17,8 +17,8 @@ QString date(const AppLocalizations &l, const QDate &date);
 QString dateTime(const AppLocalizations &l, const QDateTime &time);
 // The same with seconds, for records where the order within a minute matters.
 QString dateTimeWithSeconds(const AppLocalizations &l, const QDateTime &time);
-// A month of a year, numeric, as the language writes it on a card's expiry ("07/2030",
-// "07.2030"); none for a month outside 1 to 12.
+// A month of a year, numeric, as the language writes it on a card's expiry, the month always
+// with two digits ("07/2030", "07.2030"); none for a month outside 1 to 12.
 QString monthYear(const AppLocalizations &l, int month, int year);
 QString number(const AppLocalizations &l, qint64 value);
 // A share in percent with the language's sign and spacing ("58%", "58 %").

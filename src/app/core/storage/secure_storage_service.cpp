@@ -490,13 +490,27 @@ std::optional<QString> storedPreferredLocale(const PreferencesStore &preferences
     return preferences.value(kPrefix + kPreferredLocaleKey);
 }
 
-QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService()
+std::optional<QString> storedThemeMode(const PreferencesStore &preferences)
+{
+    return preferences.value(kPrefix + kThemeModeKey);
+}
+
+std::shared_ptr<KeychainBackend> openSystemKeychain()
 {
     if (!SecretServiceKeychain::isServiceAvailable())
         throw PlatformError(
             QStringLiteral("keychain_unavailable"),
             QStringLiteral(
                 "No Secret Service (such as gnome-keyring) answers on the session bus, and Olvarin keeps its secrets only in the system keychain"));
-    co_return std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(),
-                                                     std::make_shared<SecretServiceKeychain>());
+    return std::make_shared<SecretServiceKeychain>();
+}
+
+QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService()
+{
+    co_return co_await buildSecureStorageService(openSystemKeychain());
+}
+
+QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService(std::shared_ptr<KeychainBackend> keychain)
+{
+    co_return std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(), std::move(keychain));
 }

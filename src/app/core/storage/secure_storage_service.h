@@ -138,9 +138,18 @@ private:
 // failure box speaks it before the keychain is known to work.
 std::optional<QString> storedPreferredLocale(const PreferencesStore &preferences);
 
-// Opens the preferences file and the Secret Service keychain. Throws PlatformError
-// "keychain_unavailable" when no Secret Service answers: secrets are never kept in a file.
+// The theme chosen in the settings as stored ("system", "light", "dark"), read from the preferences
+// file alone: the first screen takes it before the keychain has answered.
+std::optional<QString> storedThemeMode(const PreferencesStore &preferences);
+
+// The Secret Service keychain. Throws PlatformError "keychain_unavailable" when no Secret Service
+// answers on the session bus: secrets are never kept in a file.
+std::shared_ptr<KeychainBackend> openSystemKeychain();
+
+// Opens the preferences file and the Secret Service keychain (openSystemKeychain()).
 QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService();
+// The same over a keychain already opened.
+QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService(std::shared_ptr<KeychainBackend> keychain);
 
 // Reached only through the root container's override set up at start-up.
 inline const Provider<SecureStorageService> secureStorageProvider{[](Ref &) -> std::shared_ptr<SecureStorageService> {

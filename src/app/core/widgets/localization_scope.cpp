@@ -1,6 +1,7 @@
 #include "core/widgets/localization_scope.h"
 
 #include "core/errors.h"
+#include "core/l10n/locale_code.h"
 #include "core/l10n/locale_resolution.h"
 #include "core/l10n/toolkit_translator.h"
 
@@ -66,7 +67,7 @@ void LocalizationScope::resolve()
     // Qt's own texts and locale-dependent controls follow the catalogue's language.
     const QString language = m_localizations->catalogueLocale();
     if (m_root)
-        m_root->setLocale(QLocale(language == QLatin1String("pt") ? QStringLiteral("pt_PT") : language));
+        m_root->setLocale(QLocale(catalogueRegionLocale(language)));
     if (QCoreApplication::instance()) {
         removeStartupToolkitTranslator();
         if (m_toolkitTranslator)

@@ -4,9 +4,11 @@
 #include "features/auth/domain/vault_session.h"
 #include "features/emergency_access/domain/emergency_access_notifier.h"
 #include "features/emergency_access/presentation/emergency_access_page.h"
+#include "features/emergency_access/presentation/emergency_contact_card.h"
 #include "features/emergency_access/presentation/invite_contact_dialog.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "core/widgets/snack_bar.h"
+#include "l10n/app_localizations.h"
 #include "support/dialog_driver.h"
 #include "support/fake_clipboard.h"
 #include "test_main/olvarin_test.h"
@@ -77,6 +79,37 @@ private Q_SLOTS:
             return texts;
         }();
         QCOMPARE(badges, (QStringList{"Invited", "Accepted", "Accepted", "Recovery in progress"}));
+    }
+
+    // A started recovery counts the days until the server approves it by itself; once that time
+    // has come the count read "0 days until approval", and "-1 days" a day later while the server
+    // had not approved yet.
+    void approvalChipCountsDaysThenSaysTheWaitIsOver_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("secondsLeft");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("two days left") << "en" << qint64(47 * 3600) << "2 days until approval";
+        QTest::newRow("an hour left") << "en" << qint64(3600) << "1 day until approval";
+        QTest::newRow("half an hour left") << "en" << qint64(1800) << "1 day until approval";
+        QTest::newRow("just over") << "en" << qint64(-60) << "Waiting period over";
+        QTest::newRow("a day after") << "en" << qint64(-25 * 3600) << "Waiting period over";
+        QTest::newRow("German, over") << "de" << qint64(-3600) << "Wartezeit abgelaufen";
+        QTest::newRow("Portuguese, two days left")
+            << "pt" << qint64(47 * 3600) << QString::fromUtf8("2 dias até à aprovação");
+    }
+    void approvalChipCountsDaysThenSaysTheWaitIsOver()
+    {
+        QFETCH(QString, language);
+        QFETCH(qint64, secondsLeft);
+        const QDateTime now(QDate(2027, 3, 5), QTime(12, 0), Qt::UTC);
+        EmergencyContact contact;
+        contact.status = EmergencyAccessStatus::RecoveryInitiated;
+        contact.recoveryValidAt = now.addSecs(secondsLeft);
+        EmergencyContactCard card(contact, now, *lookupAppLocalizations(language));
+        QWidget *chip = card.findChild<QWidget *>(QStringLiteral("approvalCountdown"));
+        QVERIFY(chip);
+        QTEST(chip->accessibleName(), "shown");
     }
 
     void emptyListAndErrorTexts()

@@ -383,8 +383,16 @@ void TestLocalVaultSection::migrationAsksForTheSecondFactor()
 
     code->setText(QStringLiteral("111111"));
     migrate->click();
-    auto *error = dialog->findChild<QLabel *>("errorText");
+    // The wrong-code line stands right under the code field, as on the sign-in page; it stood
+    // under the remember-device box, in the dialog's own error line.
+    auto *error = dialog->findChild<QLabel *>("codeError");
     QTRY_COMPARE_WITH_TIMEOUT(error->text(), QStringLiteral("Invalid code. Please try again."), 30000);
+    QVERIFY(error->isVisible());
+    QVERIFY(dialog->findChild<QLabel *>("errorText")->isHidden());
+    const int codeBottom = code->mapTo(dialog, QPoint(0, code->height())).y();
+    const int errorTop = error->mapTo(dialog, QPoint()).y();
+    auto *remember = dialog->findChild<QWidget *>("rememberDeviceBox");
+    QVERIFY(codeBottom <= errorTop && errorTop < remember->mapTo(dialog, QPoint()).y());
     QVERIFY(code->text().isEmpty() && code->isVisible());
     QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("standalone")));
 

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString statusText(EmergencyAccessStatus status, const AppLocalizations &l10n)
@@ -111,8 +113,12 @@ EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, cons
     chips->addWidget(
         chip(QStringLiteral("calendar"), l10n.emergencyWaitDays(contact.waitTimeDays), ColorRoles::kMuted, this));
     if (const std::optional<int> days = contact.daysUntilAutoApproval(now)) {
-        QWidget *countdown = chip(QStringLiteral("warning"), l10n.emergencyDaysUntilApproval(*days),
-                                  ColorRoles::kErrorText, this);
+        // The count is 0 once the approval time has come and -1 a day later, while the server has
+        // not yet approved: then the wait is over, and the chip says so. Less than an hour left
+        // counts 0 too; that is still within a day.
+        const bool waitOver = *contact.recoveryValidAt <= now;
+        const QString text = waitOver ? l10n.emergencyWaitOver() : l10n.emergencyDaysUntilApproval(std::max(*days, 1));
+        QWidget *countdown = chip(QStringLiteral("warning"), text, ColorRoles::kErrorText, this);
         countdown->setObjectName(QStringLiteral("approvalCountdown"));
         chips->addWidget(countdown);
     }

@@ -348,8 +348,10 @@ QCoro::Task<> LocalMigrationDialog::runMigration(std::optional<TwoFactorProvider
         co_return;
     }
     if (codeRefused) {
+        // Under the code field, as on the sign-in page, not under the remember-device box.
         m_twoFactor->clearCode();
-        showError(l->twoFactorInvalidCode());
+        showError(QString());
+        m_twoFactor->showError(l->twoFactorInvalidCode());
         co_return;
     }
     if (failure && m_twoFactor && !container.read(localMigrationServiceProvider).hasPendingSecondFactor()) {

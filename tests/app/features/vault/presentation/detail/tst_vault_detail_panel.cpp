@@ -517,8 +517,9 @@ private Q_SLOTS:
         QCOMPARE(snack->isError(), fails);
     }
 
-    // A card's expiry as the language writes a month and year, whether the item holds "7" or
-    // "07", "2030" or "30"; what reads as no month and year shows as stored.
+    // A card's expiry as the language writes a month and year, with a two-digit month in every
+    // language, whether the item holds "7" or "07", "2030" or "30"; what reads as no month and
+    // year shows as stored.
     void cardExpiry_data()
     {
         QTest::addColumn<QString>("language");
@@ -537,10 +538,11 @@ private Q_SLOTS:
                             << "7"
                             << "2030"
                             << "07/2030";
+        // Spanish writes "7/2030" by its own pattern; a card's month has two digits.
         QTest::newRow("es") << "es"
                             << "7"
                             << "2030"
-                            << "7/2030";
+                            << "07/2030";
         QTest::newRow("it") << "it"
                             << "12"
                             << "2030"
