@@ -72,7 +72,8 @@ public:
     // seen or sent.
     // The owner holds for every call made after this one at once; the store is opened and the
     // rows change hands in a job of the cache's thread, ahead of those calls' jobs. A store that
-    // cannot be opened fails the task.
+    // cannot be opened fails the task; so does, with kSessionEndedCode, an owner whose sign-in
+    // endOwner ended: a request of it that starts late never takes the store back.
     QCoro::Task<void> setOwner(CacheOwner owner, QStringList formerOwners = {});
     // The account set last, whether or not its sign-in has ended.
     CacheOwner owner() const;
@@ -231,6 +232,8 @@ private:
     mutable std::mutex m_ownerLock;
     CacheOwner m_owner;
     bool m_ownerEnded = false;
+    // Every sign-in ended in this run: none takes the store again (one per sign-out, a few).
+    QList<CacheOwner> m_endedOwners;
     sqlite3 *m_db = nullptr;
     sqlite3 *m_outboxDb = nullptr;
     // Made with the outbox file, and gone with it: what a mark of a queued change names.

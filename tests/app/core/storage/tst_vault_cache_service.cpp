@@ -923,6 +923,46 @@ private Q_SLOTS:
         QCOMPARE(await(cache.loadRawSync(cache.owner())), std::nullopt); // the one cached answer is bob's now
     }
 
+    // A request of a signed-out account that starts late, while the sign-out still waits for the
+    // store or once another account holds it, cannot take the store back for that sign-in: the
+    // claim is refused and the account's calls stay refused. The account's next sign-in takes it.
+    void anEndedSignInCannotTakeTheStoreBack_data()
+    {
+        QTest::addColumn<bool>("anotherSignedIn");
+        QTest::newRow("while signing out") << false;
+        QTest::newRow("once another signed in") << true;
+    }
+    void anEndedSignInCannotTakeTheStoreBack()
+    {
+        QFETCH(bool, anotherSignedIn);
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        const auto codeOf = [](QCoro::Task<void> &&call) {
+            try {
+                await(std::move(call));
+            } catch (const CodedException &e) {
+                return e.code();
+            }
+            return QString();
+        };
+        const CacheOwner alice{QStringLiteral("alice@server-a"), 0};
+        const CacheOwner bob{QStringLiteral("bob@server-b"), 1};
+        await(cache.setOwner(alice));
+        await(cache.endOwner());
+        if (anotherSignedIn)
+            await(cache.setOwner(bob));
+
+        QCOMPARE(codeOf(cache.setOwner(alice)), kSessionEndedCode);
+        QVERIFY(!cache.holds(alice));
+        QCOMPARE(cache.holds(bob), anotherSignedIn);
+        QCOMPARE(codeOf(cache.enqueueWrite(alice, QStringLiteral("a"), QJsonObject{{"v", "late"}})), kSessionEndedCode);
+
+        const CacheOwner aliceAgain{alice.tag, 2};
+        await(cache.setOwner(aliceAgain));
+        QVERIFY(cache.holds(aliceAgain));
+        QVERIFY(await(cache.loadWriteQueue(aliceAgain)).isEmpty());
+    }
+
     // Every call names the account it is made for. Once that account has signed out, and perhaps
     // another or the same one signed in again, its late calls are refused and change nothing:
     // not the rows nor the outbox of whoever holds the store then, nor its own.
