@@ -263,6 +263,7 @@ QCoro::Task<VaultCacheService::Rebuild> VaultCacheService::rebuildDamaged()
             kept = adoptLegacyQueue(nullptr, false);
         }
         sqlite3_close_v2(damaged);
+        kept.storeWiped = true;
         return kept;
     });
     const std::optional<Rebuild> damaged = co_await closing;

@@ -181,11 +181,14 @@ public:
     // This wipes the cache file and starts a new one when the file itself is damaged; the outbox,
     // apart, is kept whole. Damage in the outbox is mended as it opens again, the cache file kept. Queued writes of a
     // file from before the outbox that were not moved into it yet are taken over as far as they
-    // can be read. writesLost: such a queue could not be read to its end.
+    // can be read. writesLost: such a queue could not be read to its end. storeWiped: the cache
+    // file was damaged and made anew, empty, so that no offline copy of the vault is left until
+    // the next sync with the server.
     struct Rebuild
     {
         int writesKept = 0;
         bool writesLost = false;
+        bool storeWiped = false;
     };
     QCoro::Task<Rebuild> rebuildDamaged();
 
