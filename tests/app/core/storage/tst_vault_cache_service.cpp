@@ -47,6 +47,17 @@ QString outboxSql(const QString &sql)
     return sqlite(sql, VaultCacheService::outboxPath());
 }
 
+// Whether the call failed because its account's sign-in has ended.
+bool refusedAsEnded(QCoro::Task<void> &&call)
+{
+    try {
+        await(std::move(call));
+    } catch (const CodedException &e) {
+        return e.code() == kSessionEndedCode;
+    }
+    return false;
+}
+
 // "item-<from>" … "item-<to>" (to included), every `step`-th; counting down where `to` < `from`.
 QStringList itemIds(int from, int to, int step = 1)
 {
@@ -937,14 +948,6 @@ private Q_SLOTS:
         QFETCH(bool, anotherSignedIn);
         auto c = crypto();
         VaultCacheService cache(*c);
-        const auto codeOf = [](QCoro::Task<void> &&call) {
-            try {
-                await(std::move(call));
-            } catch (const CodedException &e) {
-                return e.code();
-            }
-            return QString();
-        };
         const CacheOwner alice{QStringLiteral("alice@server-a"), 0};
         const CacheOwner bob{QStringLiteral("bob@server-b"), 1};
         await(cache.setOwner(alice));
@@ -952,10 +955,10 @@ private Q_SLOTS:
         if (anotherSignedIn)
             await(cache.setOwner(bob));
 
-        QCOMPARE(codeOf(cache.setOwner(alice)), kSessionEndedCode);
+        QVERIFY(refusedAsEnded(cache.setOwner(alice)));
         QVERIFY(!cache.holds(alice));
         QCOMPARE(cache.holds(bob), anotherSignedIn);
-        QCOMPARE(codeOf(cache.enqueueWrite(alice, QStringLiteral("a"), QJsonObject{{"v", "late"}})), kSessionEndedCode);
+        QVERIFY(refusedAsEnded(cache.enqueueWrite(alice, QStringLiteral("a"), QJsonObject{{"v", "late"}})));
 
         const CacheOwner aliceAgain{alice.tag, 2};
         await(cache.setOwner(aliceAgain));
@@ -987,22 +990,15 @@ private Q_SLOTS:
             await(cache.setOwner(next));
             await(cache.saveRawSync(next, QStringLiteral(R"({"ciphers":[{"id":"n","v":"next"}]})")));
         }
-        const auto refused = [](QCoro::Task<void> &&call) {
-            try {
-                await(std::move(call));
-            } catch (const CodedException &e) {
-                return e.code() == kSessionEndedCode;
-            }
-            return false;
-        };
         QVERIFY(!cache.holds(alice));
-        QVERIFY(refused(cache.enqueueWrite(alice, QStringLiteral("a"), QJsonObject{{"v", "late"}})));
-        QVERIFY(refused(
+        QVERIFY(refusedAsEnded(cache.enqueueWrite(alice, QStringLiteral("a"), QJsonObject{{"v", "late"}})));
+        QVERIFY(refusedAsEnded(
             cache.editRow(alice, StoredRowKind::Item, QStringLiteral("n"), [](const std::optional<QJsonObject> &) {
                 return QJsonObject{{"v", "late"}};
             })));
-        QVERIFY(refused(cache.saveRawSync(alice, QStringLiteral(R"({"ciphers":[{"id":"late"}]})"))));
-        QVERIFY(refused(discard(cache.settleQueuedWrite(alice, 1, 1, StoredRowKind::Item, QStringLiteral("n"), {}))));
+        QVERIFY(refusedAsEnded(cache.saveRawSync(alice, QStringLiteral(R"({"ciphers":[{"id":"late"}]})"))));
+        QVERIFY(refusedAsEnded(
+            discard(cache.settleQueuedWrite(alice, 1, 1, StoredRowKind::Item, QStringLiteral("n"), {}))));
 
         // Read as the one holding the store now, or as alice's next sign-in.
         const CacheOwner reader = nextTag.isEmpty() ? CacheOwner{alice.tag, 1} : next;

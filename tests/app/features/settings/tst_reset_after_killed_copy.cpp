@@ -280,6 +280,10 @@ private Q_SLOTS:
         QCOMPARE(killed.preferences()->keys(), QStringList());
     }
 
+    // The copy of a backup or restore killed in the middle of it, beside the chosen file or
+    // beside the vault, goes at the very next start, however recent (one copy of the application
+    // runs per profile), and the backup's record of it with it. A record that names anything but
+    // such a copy never leads the clean-up to that file.
     void nextStartWipesWhatAKilledCopyLeft_data()
     {
         QTest::addColumn<QString>("operation");
@@ -287,10 +291,6 @@ private Q_SLOTS:
         QTest::newRow("restore") << "restore";
     }
 
-    // The copy of a backup or restore killed in the middle of it, beside the chosen file or
-    // beside the vault, goes at the very next start, however recent (one copy of the application
-    // runs per profile), and the backup's record of it with it. A record that names anything but
-    // such a copy never leads the clean-up to that file.
     void nextStartWipesWhatAKilledCopyLeft()
     {
         QFETCH(QString, operation);
