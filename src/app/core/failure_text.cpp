@@ -140,6 +140,7 @@ const std::map<QString, Message> &messages()
          }},
         {QStringLiteral("sync_answer_unrecognised"), plain(&AppLocalizations::failureSyncAnswerUnrecognised)},
         {QStringLiteral("sync_cache_writes_lost"), plain(&AppLocalizations::failureSyncCacheWritesLost)},
+        {QStringLiteral("sync_cache_damaged"), plain(&AppLocalizations::failureSyncCacheDamaged)},
         {QStringLiteral("outbox_change_lost"), withDetail(&AppLocalizations::failureOutboxChangeLost)},
         {QStringLiteral("outbox_changes_lost"), plain(&AppLocalizations::failureOutboxChangesLost)},
         // A change answered by something that is not the server

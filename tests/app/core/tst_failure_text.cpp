@@ -63,6 +63,12 @@ private Q_SLOTS:
             << std::make_exception_ptr(StateError(QStringLiteral("Vault not unlocked")))
             << "The vault is locked. Unlock it and try again."
             << "Der Tresor ist gesperrt. Entsperren Sie ihn und versuchen Sie es erneut.";
+        QTest::newRow("sync: offline with the offline copy damaged")
+            << coded("sync_cache_damaged")
+            << "The server could not be reached, and the offline copy of the vault on this device was damaged. It "
+               "will be rebuilt at the next sync with the server."
+            << "Der Server ist nicht erreichbar, und die Offline-Kopie des Tresors auf diesem Gerät war beschädigt. "
+               "Sie wird bei der nächsten Synchronisierung mit dem Server neu aufgebaut.";
         QTest::newRow("network: unreachable")
             << std::make_exception_ptr(HttpException(HttpException::Kind::ConnectionError,
                                                      request("GET", QStringLiteral("https://vault.example/api/sync"))))

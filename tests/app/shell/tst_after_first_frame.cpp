@@ -6,6 +6,7 @@
 #include "features/local_vault/data/local_vault_files.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/onboarding/domain/onboarding_done_provider.h"
+#include "platform/preferences/preferences_store.h"
 #include "support/test_storage.h"
 #include "test_main/olvarin_test.h"
 
@@ -114,9 +115,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!QFile::exists(old.fileName()));
     }
 
-    // Whole vault copies that interrupted backups and restores left beside the local vault go;
-    // one written to a moment ago may be another running instance's and stays, as does
-    // everything else.
+    // Whole vault copies that interrupted backups and restores left beside the local vault go,
+    // the one a process killed a moment before this start wrote too: one copy of the application
+    // runs per profile, so none is another's at work. Everything else stays.
     void realCleanUpWipesLeftVaultCopies()
     {
         QTemporaryDir dataHome;
@@ -130,9 +131,8 @@ private Q_SLOTS:
         const QString uploadCopy = standaloneVaultCopyPath(standaloneVaultCopyPath(dbPath));
         const QString recentCopy = standaloneVaultCopyPath(dbPath);
         const QDir dir = QFileInfo(dbPath).dir();
-        const QStringList kept{dbPath, dbPath + ".bak", recentCopy, dir.filePath(".other.db.tmp"),
-                               dir.filePath("notes.tmp")};
-        for (const QString &path : kept + QStringList{restoreCopy, uploadCopy}) {
+        const QStringList kept{dbPath, dbPath + ".bak", dir.filePath(".other.db.tmp"), dir.filePath("notes.tmp")};
+        for (const QString &path : kept + QStringList{restoreCopy, uploadCopy, recentCopy}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("SQLite format 3");
@@ -142,11 +142,24 @@ private Q_SLOTS:
                                          QFileDevice::FileModificationTime));
         }
         QCOMPARE(standaloneVaultLeftoverCopies(dbPath).size(), 3);
+        // A backup's copy beside the file the user chose, killed just before this start.
+        const QString backupCopy = standaloneVaultCopyPath(dataHome.filePath("olvarin_backup.db"));
+        {
+            QFile file(backupCopy);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("SQLite format 3");
+        }
+        {
+            PreferencesStore preferences;
+            rememberBackupCopy(preferences, backupCopy);
+        }
 
         defaultAfterFirstFrameDuties().wipeVaultCopies();
-        QTRY_VERIFY(!QFile::exists(restoreCopy) && !QFile::exists(uploadCopy));
+        QTRY_VERIFY(!QFile::exists(restoreCopy) && !QFile::exists(uploadCopy) && !QFile::exists(recentCopy)
+                    && !QFile::exists(backupCopy));
         for (const QString &path : kept)
             QVERIFY2(QFile::exists(path), qPrintable(path));
+        QTRY_VERIFY(rememberedBackupCopies(PreferencesStore()).isEmpty());
     }
 };
 

@@ -6,7 +6,10 @@
 #include "core/network/http_exception.h"
 #include "core/storage/vault_cache_service.h"
 #include "core/widgets/snack_bar.h"
+#include "features/audit_log/domain/audit_log_notifier.h"
 #include "features/auth/domain/auth_notifier.h"
+#include "features/devices/domain/devices_notifier.h"
+#include "features/emergency_access/domain/emergency_access_notifier.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/server_vault/data/server_vault_decrypting.h"
 #include "features/server_vault/data/server_vault_parts_provider.h"
@@ -16,6 +19,7 @@
 #include "features/vault/domain/vault_store.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
+#include "features/webauthn/domain/passkey_list_notifier.h"
 #include "support/await_task.h"
 #include "support/signed_in_app.h"
 #include "test_main/olvarin_test.h"
@@ -87,6 +91,106 @@ bool logOutFromTheVaultPage(SignedInApp &app)
     return QTest::qWaitFor([&] { return app.router->route() == Route::Login; }, 10000);
 }
 
+// What the account's own lists, which live for the whole process, fetch from the server: each
+// answer names account A ("Alice") as long as the server answers for A.
+struct AccountLists
+{
+    std::shared_ptr<TestHttpHold> hold; // holds the answers while set
+    bool failing = false;               // the next account's refreshes fail
+
+    void serve(FakeVaultServer &server)
+    {
+        const auto answer = [this](QJsonObject body) {
+            TestHttpResponse response = failing ? TestHttpResponse::json(500, R"({"message":"down"})")
+                                                : TestHttpResponse::json(QJsonDocument(body));
+            response.hold = hold;
+            return response;
+        };
+        server.addRoute("GET", QStringLiteral("/api/devices"), [answer](const TestHttpRequest &) {
+            return answer({{"data", QJsonArray{QJsonObject{{"id", "d1"},
+                                                           {"name", "Alice's laptop"},
+                                                           {"type", 10},
+                                                           {"deviceIdentifier", "ident-d1"},
+                                                           {"lastSeenAt", "2024-03-07T09:05:00Z"},
+                                                           {"lastIpAddress", "203.0.113.7"}}}}});
+        });
+        server.addRoute("GET", QStringLiteral("/api/audit"), [answer](const TestHttpRequest &) {
+            const QJsonObject entry{{"id", "e1"},
+                                    {"action", "auth.login"},
+                                    {"detail", "Alice signed in from 203.0.113.7"},
+                                    {"timestamp", "2026-03-01T10:15:30Z"}};
+            return answer({{"success", true}, {"data", QJsonObject{{"items", QJsonArray{entry}}, {"totalCount", 1}}}});
+        });
+        server.addRoute("GET", QStringLiteral("/api/emergency-access"), [answer](const TestHttpRequest &) {
+            return answer({{"Data", QJsonArray{QJsonObject{{"Id", "c1"},
+                                                           {"GranteeName", "Alice's brother"},
+                                                           {"GranteeEmail", "alice.brother@example.com"},
+                                                           {"AccessType", 0},
+                                                           {"WaitTimeDays", 7},
+                                                           {"Status", 2}}}}});
+        });
+        server.addRoute("GET", QStringLiteral("/api/webauthn/credentials"), [answer](const TestHttpRequest &) {
+            return answer({{"success", true},
+                           {"data", QJsonObject{{"credentials",
+                                                 QJsonArray{QJsonObject{{"id", "k1"},
+                                                                        {"name", "Alice's key"},
+                                                                        {"createdAt", "2025-01-01T00:00:00Z"}}}}}}});
+        });
+    }
+};
+
+// Refreshes the list as its page does; a failure stays in the list's state.
+QCoro::Task<> refreshList(ProviderContainer &container, QString list)
+{
+    if (list == QLatin1String("devices"))
+        co_await container.read(devicesNotifierProvider.notifier).refresh();
+    else if (list == QLatin1String("audit log"))
+        co_await container.read(auditLogProvider.notifier).refresh();
+    else if (list == QLatin1String("emergency contacts"))
+        co_await container.read(emergencyAccessProvider.notifier).refresh();
+    else
+        co_await container.read(passkeyListProvider.notifier).refresh();
+}
+
+// Every text of the list's state, and the count the passkeys' settings row shows.
+QStringList shownIn(ProviderContainer &container, const QString &list)
+{
+    QStringList shown;
+    if (list == QLatin1String("devices")) {
+        for (const DeviceInfo &device : container.read(devicesNotifierProvider).devices)
+            shown << device.name << device.lastIpAddress.value_or(QString());
+    } else if (list == QLatin1String("audit log")) {
+        if (const AsyncValue<AuditLogPageData> log = container.read(auditLogProvider); log.hasValue()) {
+            for (const AuditLogEntry &entry : log.value().items)
+                shown << entry.detail.value_or(QString());
+        }
+    } else if (list == QLatin1String("emergency contacts")) {
+        if (const AsyncValue<QList<EmergencyContact>> contacts = container.read(emergencyAccessProvider);
+            contacts.hasValue()) {
+            for (const EmergencyContact &contact : contacts.value())
+                shown << contact.granteeName << contact.granteeEmail;
+        }
+    } else {
+        if (const AsyncValue<QList<PasskeyCredential>> keys = container.read(passkeyListProvider); keys.hasValue()) {
+            for (const PasskeyCredential &key : keys.value())
+                shown << key.name;
+        }
+        if (const int count = container.read(passkeyListProvider.notifier).lastLoadedCount(); count > 0)
+            shown << QStringLiteral("%1 passkeys").arg(count);
+    }
+    return shown;
+}
+
+bool showsAlice(const QStringList &shown)
+{
+    for (const QString &text : shown) {
+        if (text.contains(QLatin1String("Alice"), Qt::CaseInsensitive) || text.contains(QLatin1String("203.0.113."))
+            || text.endsWith(QLatin1String(" passkeys")))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestSessionSecurity : public QObject
@@ -125,6 +229,60 @@ private Q_SLOTS:
         // A restart shows the sign-in, not the lock screen of the old session.
         app.start();
         QTRY_COMPARE(app.router->route(), Route::Login);
+    }
+
+    // The lists fetched through the account (its devices with their addresses, its audit log, its
+    // emergency contacts, its passkeys) live for the whole process: the sign-out empties each, an
+    // answer of the account that arrives after it fills nothing, and the next account never sees
+    // them, not even when its own refresh fails.
+    void signOutLeavesNoListOfTheAccount_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("answeredLate");
+        for (const char *list : {"devices", "audit log", "emergency contacts", "passkeys"}) {
+            QTest::addRow("%s, loaded", list) << QString::fromLatin1(list) << false;
+            QTest::addRow("%s, answered after the sign-out", list) << QString::fromLatin1(list) << true;
+        }
+    }
+    void signOutLeavesNoListOfTheAccount()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, answeredLate);
+        QTemporaryDir data;
+        FakeVaultServer server;
+        QVERIFY(server.start());
+        serveSignedInAppAccount(server);
+        AccountLists lists;
+        lists.serve(server);
+        SignedInApp app(data.path());
+        app.setServer(server.baseUrl());
+        app.start();
+        QVERIFY(signInToTheVault(app));
+        ProviderContainer &container = *app.container;
+
+        std::optional<QCoro::Task<>> late;
+        if (answeredLate) {
+            lists.hold = std::make_shared<TestHttpHold>();
+            const int before = server.requests().size();
+            late.emplace(refreshList(container, list));
+            QTRY_VERIFY(server.requests().size() > before);
+        } else {
+            awaitTask(refreshList(container, list));
+            QVERIFY2(showsAlice(shownIn(container, list)), qPrintable(shownIn(container, list).join(", ")));
+        }
+        QVERIFY(logOutFromTheVaultPage(app));
+        if (late) {
+            lists.hold->release();
+            awaitTask(std::move(*late));
+            lists.hold.reset();
+        }
+        QVERIFY2(!showsAlice(shownIn(container, list)), qPrintable(shownIn(container, list).join(", ")));
+
+        // The next account signs in; its refresh fails.
+        lists.failing = true;
+        QVERIFY(signInToTheVault(app));
+        awaitTask(refreshList(container, list));
+        QVERIFY2(!showsAlice(shownIn(container, list)), qPrintable(shownIn(container, list).join(", ")));
     }
 
     // A lock ends every decrypted copy: the server vault and the vault state answer nothing.

@@ -84,6 +84,12 @@ QCoro::Task<void> VaultCacheService::setOwner(CacheOwner owner, QStringList form
         const std::lock_guard lock(m_ownerLock);
         if (owner == m_owner && !m_ownerEnded)
             co_return;
+        // A request of a signed-out account that starts while the sign-out waits for the store
+        // must not claim it back: an ended sign-in stays ended.
+        if (m_endedOwners.contains(owner)) {
+            qCInfo(lcVaultCache) << "a sign-in that has ended did not take the store back";
+            throw CodedException(kSessionEndedCode);
+        }
         m_owner = owner;
         m_ownerEnded = false;
     }
@@ -135,6 +141,8 @@ QCoro::Task<void> VaultCacheService::endOwner()
     {
         const std::lock_guard lock(m_ownerLock);
         m_ownerEnded = true;
+        if (!m_owner.tag.isEmpty() && !m_endedOwners.contains(m_owner))
+            m_endedOwners.append(m_owner);
     }
     {
         // What this run noted of the account's changes is no other account's to build on.
@@ -255,6 +263,7 @@ QCoro::Task<VaultCacheService::Rebuild> VaultCacheService::rebuildDamaged()
             kept = adoptLegacyQueue(nullptr, false);
         }
         sqlite3_close_v2(damaged);
+        kept.storeWiped = true;
         return kept;
     });
     const std::optional<Rebuild> damaged = co_await closing;

@@ -72,7 +72,8 @@ public:
     // seen or sent.
     // The owner holds for every call made after this one at once; the store is opened and the
     // rows change hands in a job of the cache's thread, ahead of those calls' jobs. A store that
-    // cannot be opened fails the task.
+    // cannot be opened fails the task; so does, with kSessionEndedCode, an owner whose sign-in
+    // endOwner ended: a request of it that starts late never takes the store back.
     QCoro::Task<void> setOwner(CacheOwner owner, QStringList formerOwners = {});
     // The account set last, whether or not its sign-in has ended.
     CacheOwner owner() const;
@@ -184,11 +185,14 @@ public:
     // This wipes the cache file and starts a new one when the file itself is damaged; the outbox,
     // apart, is kept whole. Damage in the outbox is mended as it opens again, the cache file kept. Queued writes of a
     // file from before the outbox that were not moved into it yet are taken over as far as they
-    // can be read. writesLost: such a queue could not be read to its end.
+    // can be read. writesLost: such a queue could not be read to its end. storeWiped: the cache
+    // file was damaged and made anew, empty, so that no offline copy of the vault is left until
+    // the next sync with the server.
     struct Rebuild
     {
         int writesKept = 0;
         bool writesLost = false;
+        bool storeWiped = false;
     };
     QCoro::Task<Rebuild> rebuildDamaged();
 
@@ -235,6 +239,8 @@ private:
     mutable std::mutex m_ownerLock;
     CacheOwner m_owner;
     bool m_ownerEnded = false;
+    // Every sign-in ended in this run: none takes the store again (one per sign-out, a few).
+    QList<CacheOwner> m_endedOwners;
     sqlite3 *m_db = nullptr;
     sqlite3 *m_outboxDb = nullptr;
     // Made with the outbox file, and gone with it: what a mark of a queued change names.

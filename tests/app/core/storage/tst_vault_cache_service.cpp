@@ -47,6 +47,17 @@ QString outboxSql(const QString &sql)
     return sqlite(sql, VaultCacheService::outboxPath());
 }
 
+// Whether the call failed because its account's sign-in has ended.
+bool refusedAsEnded(QCoro::Task<void> &&call)
+{
+    try {
+        await(std::move(call));
+    } catch (const CodedException &e) {
+        return e.code() == kSessionEndedCode;
+    }
+    return false;
+}
+
 // "item-<from>" … "item-<to>" (to included), every `step`-th; counting down where `to` < `from`.
 QStringList itemIds(int from, int to, int step = 1)
 {
@@ -923,6 +934,38 @@ private Q_SLOTS:
         QCOMPARE(await(cache.loadRawSync(cache.owner())), std::nullopt); // the one cached answer is bob's now
     }
 
+    // A request of a signed-out account that starts late, while the sign-out still waits for the
+    // store or once another account holds it, cannot take the store back for that sign-in: the
+    // claim is refused and the account's calls stay refused. The account's next sign-in takes it.
+    void anEndedSignInCannotTakeTheStoreBack_data()
+    {
+        QTest::addColumn<bool>("anotherSignedIn");
+        QTest::newRow("while signing out") << false;
+        QTest::newRow("once another signed in") << true;
+    }
+    void anEndedSignInCannotTakeTheStoreBack()
+    {
+        QFETCH(bool, anotherSignedIn);
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        const CacheOwner alice{QStringLiteral("alice@server-a"), 0};
+        const CacheOwner bob{QStringLiteral("bob@server-b"), 1};
+        await(cache.setOwner(alice));
+        await(cache.endOwner());
+        if (anotherSignedIn)
+            await(cache.setOwner(bob));
+
+        QVERIFY(refusedAsEnded(cache.setOwner(alice)));
+        QVERIFY(!cache.holds(alice));
+        QCOMPARE(cache.holds(bob), anotherSignedIn);
+        QVERIFY(refusedAsEnded(cache.enqueueWrite(alice, QStringLiteral("a"), QJsonObject{{"v", "late"}})));
+
+        const CacheOwner aliceAgain{alice.tag, 2};
+        await(cache.setOwner(aliceAgain));
+        QVERIFY(cache.holds(aliceAgain));
+        QVERIFY(await(cache.loadWriteQueue(aliceAgain)).isEmpty());
+    }
+
     // Every call names the account it is made for. Once that account has signed out, and perhaps
     // another or the same one signed in again, its late calls are refused and change nothing:
     // not the rows nor the outbox of whoever holds the store then, nor its own.
@@ -947,22 +990,15 @@ private Q_SLOTS:
             await(cache.setOwner(next));
             await(cache.saveRawSync(next, QStringLiteral(R"({"ciphers":[{"id":"n","v":"next"}]})")));
         }
-        const auto refused = [](QCoro::Task<void> &&call) {
-            try {
-                await(std::move(call));
-            } catch (const CodedException &e) {
-                return e.code() == kSessionEndedCode;
-            }
-            return false;
-        };
         QVERIFY(!cache.holds(alice));
-        QVERIFY(refused(cache.enqueueWrite(alice, QStringLiteral("a"), QJsonObject{{"v", "late"}})));
-        QVERIFY(refused(
+        QVERIFY(refusedAsEnded(cache.enqueueWrite(alice, QStringLiteral("a"), QJsonObject{{"v", "late"}})));
+        QVERIFY(refusedAsEnded(
             cache.editRow(alice, StoredRowKind::Item, QStringLiteral("n"), [](const std::optional<QJsonObject> &) {
                 return QJsonObject{{"v", "late"}};
             })));
-        QVERIFY(refused(cache.saveRawSync(alice, QStringLiteral(R"({"ciphers":[{"id":"late"}]})"))));
-        QVERIFY(refused(discard(cache.settleQueuedWrite(alice, 1, 1, StoredRowKind::Item, QStringLiteral("n"), {}))));
+        QVERIFY(refusedAsEnded(cache.saveRawSync(alice, QStringLiteral(R"({"ciphers":[{"id":"late"}]})"))));
+        QVERIFY(refusedAsEnded(
+            discard(cache.settleQueuedWrite(alice, 1, 1, StoredRowKind::Item, QStringLiteral("n"), {}))));
 
         // Read as the one holding the store now, or as alice's next sign-in.
         const CacheOwner reader = nextTag.isEmpty() ? CacheOwner{alice.tag, 1} : next;

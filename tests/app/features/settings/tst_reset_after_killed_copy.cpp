@@ -214,16 +214,6 @@ struct KilledCopy
         QVERIFY(!left.isEmpty());
     }
 
-    // The next start comes more than an hour later: the start-up clean-up takes the copies.
-    void ageCopies()
-    {
-        for (const QString &copy : std::as_const(left)) {
-            QFile file(copy);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(
-                file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-7200), QFileDevice::FileModificationTime));
-        }
-    }
     // The start-up clean-up as the application starts it.
     QCoro::Task<> startUpCleanUp() { return wipeLeftoverVaultCopies(dbPath, preferences()); }
     std::shared_ptr<PreferencesStore> preferences() const
@@ -267,8 +257,6 @@ private Q_SLOTS:
         killed.run(operation);
         if (QTest::currentTestFailed())
             return;
-        if (startUpCleanUpToo)
-            killed.ageCopies();
         SettingsTestEnv &env = *killed.env;
 
         SettingsPage *page = env.open();
@@ -292,32 +280,37 @@ private Q_SLOTS:
         QCOMPARE(killed.preferences()->keys(), QStringList());
     }
 
-    // The copy of a killed backup beside the chosen file is found at the next start, once it is
-    // more than an hour old, and forgotten once wiped; a younger one may belong to a backup
-    // running in another instance and stays.
-    void nextStartWipesTheCopyOfAKilledBackup()
+    // The copy of a backup or restore killed in the middle of it, beside the chosen file or
+    // beside the vault, goes at the very next start, however recent (one copy of the application
+    // runs per profile), and the backup's record of it with it. A record that names anything but
+    // such a copy never leads the clean-up to that file.
+    void nextStartWipesWhatAKilledCopyLeft_data()
     {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("backup") << "backup";
+        QTest::newRow("restore") << "restore";
+    }
+
+    void nextStartWipesWhatAKilledCopyLeft()
+    {
+        QFETCH(QString, operation);
+        const bool backup = operation == QLatin1String("backup");
         KilledCopy killed;
-        killed.run(QStringLiteral("backup"));
+        killed.run(operation);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(!killed.preferences()->keys().isEmpty());
-        // A record that names anything but such a copy never leads the clean-up to that file.
+        if (backup)
+            QVERIFY(!rememberedBackupCopies(*killed.preferences()).isEmpty());
         const QString notACopy = QDir(killed.copyFolder(true)).filePath(QStringLiteral("notes.db"));
         {
             QFile file(notACopy);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(
-                file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-7200), QFileDevice::FileModificationTime));
         }
         rememberBackupCopy(*killed.preferences(), notACopy);
 
         awaitTask(killed.startUpCleanUp());
-        QCOMPARE(copiesIn(killed.copyFolder(true)), killed.left);
-
-        killed.ageCopies();
-        awaitTask(killed.startUpCleanUp());
-        QCOMPARE(copiesIn(killed.copyFolder(true)), QStringList());
+        QCOMPARE(copiesIn(killed.copyFolder(backup)), QStringList());
+        QCOMPARE(rememberedBackupCopies(*killed.preferences()), QStringList());
         QVERIFY(QFile::exists(notACopy));
         QVERIFY(QFile::exists(killed.dbPath));
     }

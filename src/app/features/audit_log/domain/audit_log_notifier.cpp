@@ -3,14 +3,25 @@
 #include "core/network/http_client_provider.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/audit_log/data/audit_log_answer.h"
+#include "features/vault/domain/vault_session_end.h"
 
 #include <QPointer>
 
 QCoro::Task<AuditLogPageData> AuditLogNotifier::build()
 {
+    // Lasts as long as this build: the invalidation below ends it, the next build starts anew.
+    onServerVaultSessionEnd(ref(), [this] {
+        ++m_session;
+        m_lastLoaded.reset();
+        setState(AsyncValue<AuditLogPageData>::data(AuditLogPageData()));
+        ref().invalidateSelf();
+    });
+    QPointer<AuditLogNotifier> self(this);
+    const quint64 session = m_session;
     QCoro::Task<AuditLogPageData> fetching = fetch(std::nullopt, 1, kDefaultPageSize);
     AuditLogPageData first = co_await fetching;
-    m_lastLoaded = first;
+    if (self && session == m_session)
+        m_lastLoaded = first;
     co_return first;
 }
 
@@ -41,19 +52,21 @@ QCoro::Task<AuditLogPageData> AuditLogNotifier::fetch(std::optional<QString> act
 QCoro::Task<> AuditLogNotifier::load(std::optional<QString> action, int page, int pageSize)
 {
     QPointer<AuditLogNotifier> self(this);
+    const quint64 session = m_session;
     setState(AsyncValue<AuditLogPageData>::loading());
     AsyncValue<AuditLogPageData> next;
     try {
         QCoro::Task<AuditLogPageData> fetching = fetch(action, page, pageSize);
-        AuditLogPageData data = co_await fetching;
-        if (self)
-            m_lastLoaded = data;
-        next = AsyncValue<AuditLogPageData>::data(std::move(data));
+        next = AsyncValue<AuditLogPageData>::data(co_await fetching);
     } catch (...) {
         next = AsyncValue<AuditLogPageData>::error(std::current_exception());
     }
-    if (self)
-        setState(std::move(next));
+    // A page of a session that has ended is no one's to see.
+    if (!self || session != m_session)
+        co_return;
+    if (next.hasValue())
+        m_lastLoaded = next.value();
+    setState(std::move(next));
 }
 
 QCoro::Task<> AuditLogNotifier::refresh()

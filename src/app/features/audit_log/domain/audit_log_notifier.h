@@ -6,9 +6,11 @@
 #include <QCoro/QCoroTask>
 
 // The audit log, one page at a time, with an optional filter on the action. Lives for the whole
-// process: the page, filter and page size stay between visits of the page. Without a stored
-// access token it shows an empty first page and asks nobody. Every fetch sets loading, then the
-// page or the error; errors never leave the operations.
+// process: the page, filter and page size stay between visits of the page, until the account's
+// session ends: a lock or sign-out drops the log and every answer still on its way, and the next
+// look fetches the first page anew. Without a stored access token it shows an empty first page
+// and asks nobody. Every fetch sets loading, then the page or the error; errors never leave the
+// operations.
 class AuditLogNotifier : public AsyncNotifier<AuditLogPageData>
 {
 public:
@@ -32,6 +34,8 @@ private:
     std::optional<AuditLogPageData> current() const;
 
     std::optional<AuditLogPageData> m_lastLoaded;
+    // Grows with every end of the account's session.
+    quint64 m_session = 0;
 };
 
 inline const AsyncNotifierProvider<AuditLogNotifier> auditLogProvider;

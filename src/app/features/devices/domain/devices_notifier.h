@@ -6,8 +6,10 @@
 #include <qcoro/qcorotask.h>
 
 // The account's device list for the devices page, and the actions on it. The list lives for
-// the whole process, so a reopened page shows the last one at once. Actions are not serialised:
-// each applies its change to the state it finds when its request has ended.
+// the whole process, so a reopened page shows the last one at once, until the account's session
+// ends: a lock or sign-out drops it, and what a refresh or action of that session brings later
+// changes nothing. Actions are not serialised: each applies its change to the state it finds when
+// its request has ended.
 class DevicesNotifier : public Notifier<DevicesState>
 {
     Q_OBJECT
@@ -20,10 +22,13 @@ public:
     QCoro::Task<> cancelWipe(QString id);
 
 protected:
-    DevicesState build() override { return {}; }
+    DevicesState build() override;
 
 private:
     void replace(const std::optional<DeviceInfo> &device);
+
+    // Grows with every end of the account's session.
+    quint64 m_session = 0;
 };
 
 inline const NotifierProvider<DevicesNotifier> devicesNotifierProvider;

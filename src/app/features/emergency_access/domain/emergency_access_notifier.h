@@ -3,7 +3,9 @@
 #include "features/emergency_access/data/emergency_access_repository.h"
 #include "foundation/state/state.h"
 
-// The grantor's trusted contacts, and the actions on them; every action ends with a reload.
+// The grantor's trusted contacts, and the actions on them; every action ends with a reload. A
+// lock or sign-out drops the list, and what an answer of that session brings later changes
+// nothing.
 class EmergencyAccessNotifier : public AsyncNotifier<QList<EmergencyContact>>
 {
 public:
@@ -19,6 +21,13 @@ public:
 
 protected:
     QCoro::Task<QList<EmergencyContact>> build() override;
+
+private:
+    // Reloads the list after an action, unless the session it was made in has ended meanwhile.
+    QCoro::Task<> refreshAfterAction(quint64 session);
+
+    // Grows with every end of the account's session.
+    quint64 m_session = 0;
 };
 
 // Loaded again each time the page opens (the page invalidates it), so a reopened page never

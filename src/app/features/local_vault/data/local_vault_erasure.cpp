@@ -12,23 +12,9 @@
 #include "foundation/state/provider_container.h"
 #include "platform/preferences/preferences_store_provider.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 
 namespace {
-
-// A copy written to lately may belong to a backup that a second running instance is making.
-constexpr qint64 kCopyInUseWithinSeconds = 60 * 60;
-
-bool inUse(const QString &copy, const QDateTime &since)
-{
-    for (const QString &file : sqliteDatabaseFiles(copy)) {
-        const QFileInfo info(file);
-        if (info.exists() && info.lastModified() >= since)
-            return true;
-    }
-    return false;
-}
 
 // Wipes the recorded backup copies with SQLite's files beside them, then forgets each that is
 // gone. Answers the copies left. The preferences outlive the task: the container's store lives as
@@ -99,10 +85,11 @@ QCoro::Task<> deleteLocalVaultFiles(ProviderContainer &container, std::function<
 
 QCoro::Task<> wipeLeftoverVaultCopies(QString databasePath, std::shared_ptr<PreferencesStore> preferences)
 {
-    const QDateTime inUseSince = QDateTime::currentDateTimeUtc().addSecs(-kCopyInUseWithinSeconds);
-    for (const QString &copy : standaloneVaultLeftoverCopies(databasePath)) {
-        if (QFileInfo(copy).lastModified() >= inUseSince)
-            continue;
+    // Both lists are taken before the first wait: a backup, upload or restore this run starts
+    // meanwhile writes a copy of a new name, which neither holds.
+    const QStringList copies = standaloneVaultLeftoverCopies(databasePath);
+    const QStringList backups = preferences ? rememberedBackupCopies(*preferences) : QStringList();
+    for (const QString &copy : copies) {
         // Three passes, as reset and wipe delete whole copies of the vault.
         auto wiping = SecureFileDeleter::removeFile(copy, 3);
         if (!co_await wiping)
@@ -110,11 +97,6 @@ QCoro::Task<> wipeLeftoverVaultCopies(QString databasePath, std::shared_ptr<Pref
     }
     if (!preferences)
         co_return;
-    QStringList backups;
-    for (const QString &copy : rememberedBackupCopies(*preferences)) {
-        if (!inUse(copy, inUseSince))
-            backups << copy;
-    }
     auto wiping = wipeBackupCopies(*preferences, backups);
     for (const QString &copy : co_await wiping)
         qCWarning(lcLocalVault).noquote() << "left backup copy not deleted:" << copy;

@@ -21,7 +21,7 @@ void lockLocalVaultForErasure(ProviderContainer &container, const std::function<
 QCoro::Task<> deleteLocalVaultFiles(ProviderContainer &container, std::function<void(const char *)> failed);
 
 // At start-up: wipes the copies that interrupted backups, uploads and restores left beside the
-// database at `databasePath` and beside the files the user chose, except those written to within
-// the last hour, which may belong to a backup that a second running instance is making. Logs what
-// it could not delete. Without `preferences` only the copies beside the database are looked for.
+// database at `databasePath` and beside the files the user chose, however recent: one copy of the
+// application runs per profile (platform/instance), so no other is writing them. Logs what it
+// could not delete. Without `preferences` only the copies beside the database are looked for.
 QCoro::Task<> wipeLeftoverVaultCopies(QString databasePath, std::shared_ptr<PreferencesStore> preferences);

@@ -57,10 +57,23 @@ QCoro::Task<SyncResult> ServerVaultSync::sync(quint64 session)
         qCWarning(lcVaultRepo).noquote() << "sync cache damaged:" << displayTextOf(e);
     }
     const VaultCacheService::Rebuild rebuilt = co_await m_cache.rebuildDamaged();
-    SyncResult result = co_await syncOnce(session);
+    std::optional<SyncResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await syncOnce(session);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The offline copy that would have stood in for the server went with the damage: the
+        // person hears of the damage and of its repair, not only of the server.
+        if (rebuilt.storeWiped && SyncFetch::isOutOfReach(failure))
+            throw CodedException(SyncFetch::kCacheDamagedCode);
+        std::rethrow_exception(failure);
+    }
     if (rebuilt.writesLost)
-        result.notices.append(QStringLiteral("sync_cache_writes_lost"));
-    co_return result;
+        result->notices.append(QStringLiteral("sync_cache_writes_lost"));
+    co_return std::move(*result);
 }
 
 void ServerVaultSync::requireSession(const CacheOwner &owner, quint64 session) const

@@ -1,6 +1,7 @@
 #include "features/server_vault/data/sync_fetch_failure.h"
 
 #include "core/coded_failures.h"
+#include "features/server_vault/data/vault_api_client.h"
 #include "features/vault/domain/vault_logging.h"
 
 namespace SyncFetch {
@@ -46,6 +47,19 @@ std::exception_ptr named(std::exception_ptr failure, qint64 maxBodyBytes)
     } catch (...) {
     }
     return failure;
+}
+
+bool isOutOfReach(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpException &e) {
+        return isForeignAnswer(e) || VaultApiClient::isUnreachable(failure);
+    } catch (const CodedException &e) {
+        return e.code() == kTimedOutCode || e.code() == kUnrecognisedCode;
+    } catch (...) {
+    }
+    return false;
 }
 
 void log(const std::exception_ptr &failure, qint64 waitedMs)

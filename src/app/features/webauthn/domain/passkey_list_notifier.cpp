@@ -1,12 +1,21 @@
 #include "features/webauthn/domain/passkey_list_notifier.h"
 
+#include "features/webauthn/domain/passkey_session_end.h"
+
 #include <QPointer>
 
 QCoro::Task<QList<PasskeyCredential>> PasskeyListNotifier::build()
 {
+    // Lasts as long as this build: the invalidation below ends it, the next build starts anew.
+    ref().read(passkeySessionEndProvider)(ref(), [this] {
+        ++m_session;
+        publishList(AsyncValue<QList<PasskeyCredential>>::data({}));
+        ref().invalidateSelf();
+    });
     QPointer<PasskeyListNotifier> self(this);
+    const quint64 session = m_session;
     QList<PasskeyCredential> credentials = co_await ref().read(webAuthnServiceProvider).list();
-    if (self)
+    if (self && session == m_session)
         m_lastLoadedCount = int(credentials.size());
     co_return credentials;
 }
@@ -22,15 +31,16 @@ void PasskeyListNotifier::publishList(AsyncValue<QList<PasskeyCredential>> state
 
 QCoro::Task<> PasskeyListNotifier::refresh()
 {
+    const quint64 session = m_session;
     publishList(AsyncValue<QList<PasskeyCredential>>::loading());
     WebAuthnService &service = ref().read(webAuthnServiceProvider);
     QPointer<PasskeyListNotifier> self(this);
     try {
         QList<PasskeyCredential> credentials = co_await service.list();
-        if (self)
+        if (self && session == m_session)
             publishList(AsyncValue<QList<PasskeyCredential>>::data(std::move(credentials)));
     } catch (...) {
-        if (self)
+        if (self && session == m_session)
             publishList(AsyncValue<QList<PasskeyCredential>>::error(std::current_exception()));
     }
 }
@@ -38,6 +48,7 @@ QCoro::Task<> PasskeyListNotifier::refresh()
 QCoro::Task<bool> PasskeyListNotifier::refreshAfter(QCoro::Task<> action)
 {
     QPointer<PasskeyListNotifier> self(this);
+    const quint64 session = m_session;
     try {
         co_await action;
     } catch (...) {
@@ -45,7 +56,9 @@ QCoro::Task<bool> PasskeyListNotifier::refreshAfter(QCoro::Task<> action)
     }
     if (!self)
         co_return false;
-    co_await refresh();
+    // The action was carried out; the list of a session that has ended is not loaded again.
+    if (session == m_session)
+        co_await refresh();
     co_return true;
 }
 

@@ -7,8 +7,9 @@
 // key helps.
 enum class PasskeyRegistrationResult { Registered, Failed, PinBlocked };
 
-// The account's passkeys. Loaded when first watched and kept for the rest of the process; loaded
-// again only by refresh (after a registration or a deletion, and on the user's retry).
+// The account's passkeys. Loaded when first watched and kept until the account's session ends (a
+// lock or sign-out drops the list and every answer still on its way; the next look loads it
+// anew); loaded again by refresh (after a registration or a deletion, and on the user's retry).
 class PasskeyListNotifier : public AsyncNotifier<QList<PasskeyCredential>>
 {
 public:
@@ -31,6 +32,8 @@ private:
     void publishList(AsyncValue<QList<PasskeyCredential>> state);
 
     int m_lastLoadedCount = 0;
+    // Grows with every end of the account's session.
+    quint64 m_session = 0;
 };
 
 inline const AsyncNotifierProvider<PasskeyListNotifier> passkeyListProvider;

@@ -247,6 +247,32 @@ private Q_SLOTS:
         verifyOnlyAsTokenSent();
     }
 
+    // A save or sync of A's that starts while the sign-out waits for the store, before A's tokens
+    // go, finds A's sign-in ended: it sends nothing, and the store does not take A back.
+    void aRequestStartedWhileSigningOutIsRefused_data()
+    {
+        QTest::addColumn<bool>("bySync");
+        QTest::newRow("save") << false;
+        QTest::newRow("sync") << true;
+    }
+    void aRequestStartedWhileSigningOutIsRefused()
+    {
+        QFETCH(bool, bySync);
+        const VaultItem item = itemNamed(kPersonalLogin, QStringLiteral("saved while signing out"));
+        await(m_env.cache->endOwner());
+        QCoro::Task<void> request = bySync ? discard(m_vault->serverSync().sync()) : m_vault->writer().saveItem(item);
+        QCOMPARE(codeOfFailure(std::move(request)), kSessionEndedCode);
+        QVERIFY(!m_env.cache->holds(m_ownerA));
+        await(m_env.storage->deleteTokens());
+        m_vault->decryptor().clearDecrypted();
+
+        QCOMPARE(m_writes.received, 0);
+        QCOMPARE(m_syncs.received, 0);
+        QVERIFY(signIn(QStringLiteral("b@example.com"), kTokenB));
+        verifyNothingOfAInB();
+        verifyOnlyAsTokenSent();
+    }
+
     // A's sync answered after A signed out and B signed in stores neither A's key nor A's vault
     // in B's place.
     void aLateSyncReplacesNothingOfAnother()

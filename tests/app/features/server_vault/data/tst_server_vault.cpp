@@ -182,6 +182,26 @@ private:
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
+    // Damages the cache file as a disk or a crash may: its header, the page of a table, or its
+    // second half gone. The process that wrote it has ended.
+    void damageCacheFile(const QString &damage)
+    {
+        const QString path = VaultCacheService::databasePath();
+        const qint64 pageSize = sqlite("PRAGMA page_size").toLongLong();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (damage == QLatin1String("header")) {
+            file.write(QByteArray(100, '\xA5'));
+        } else if (damage == QLatin1String("half")) {
+            QVERIFY(file.resize(file.size() / 2));
+        } else {
+            const qint64 root = sqlite("SELECT rootpage FROM sqlite_master WHERE name = '" + damage + "'").toLongLong();
+            QVERIFY(root > 1);
+            file.seek((root - 1) * pageSize);
+            file.write(QByteArray(4096, '\xA5'));
+        }
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -479,21 +499,9 @@ private Q_SLOTS:
         // The process ends: its connections close and the file holds everything.
         m_vault.reset();
         m_env.cache.reset();
-        const QString path = VaultCacheService::databasePath();
-        const qint64 pageSize = sqlite("PRAGMA page_size").toLongLong();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        if (damage == QLatin1String("header")) {
-            file.write(QByteArray(100, '\xA5'));
-        } else if (damage == QLatin1String("half")) {
-            QVERIFY(file.resize(file.size() / 2));
-        } else {
-            const qint64 root = sqlite("SELECT rootpage FROM sqlite_master WHERE name = '" + damage + "'").toLongLong();
-            QVERIFY(root > 1);
-            file.seek((root - 1) * pageSize);
-            file.write(QByteArray(4096, '\xA5'));
-        }
-        file.close();
+        damageCacheFile(damage);
+        if (QTest::currentTestFailed())
+            return;
 
         m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
         newServerVault();
@@ -511,6 +519,37 @@ private Q_SLOTS:
         QTest::qWait(100);
         newServerVault();
         QCOMPARE(await(sync()).shells, online.shells);
+    }
+
+    // The first start after such damage with the server out of reach has no offline copy left to
+    // show: it says that the copy was damaged and will be rebuilt, not only that the server could
+    // not be reached. The next sync with the server rebuilds it and delivers the queued change.
+    void damagedCacheIsNamedWhenOffline_data() { damagedCacheHeals_data(); }
+    void damagedCacheIsNamedWhenOffline()
+    {
+        QFETCH(QString, damage);
+        const SyncResult online = await(sync());
+        enqueue("c1", "one");
+        m_vault.reset();
+        m_env.cache.reset();
+        damageCacheFile(damage);
+        if (QTest::currentTestFailed())
+            return;
+        m_env.server->goDown();
+        QTest::qWait(100);
+
+        m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
+        newServerVault();
+        QCOMPARE(failureOf(sync()), QStringLiteral("sync_cache_damaged"));
+        // Told once: the copy is empty now, not damaged.
+        QVERIFY(failureOf(sync()) != QStringLiteral("sync_cache_damaged"));
+
+        QVERIFY(m_env.server->restart());
+        newServerVault();
+        const SyncResult healed = await(sync());
+        QVERIFY(!healed.isOffline);
+        QCOMPARE(healed.shells, online.shells);
+        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/c1"), 1);
     }
 
     // A cache of the form before the outbox, its header damaged, first started offline: the
