@@ -173,11 +173,18 @@ PowerCutDisk::~PowerCutDisk()
 void PowerCutDisk::flushed(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray content = file.readAll();
+    const bool read = file.open(QIODevice::ReadOnly);
+    const QByteArray content = read ? file.readAll() : QByteArray();
     const QMutexLocker locker(&m_lock);
-    m_flushed.insert(QFileInfo(path).absoluteFilePath(), content);
+    ++m_flushes;
+    if (read)
+        m_flushed.insert(QFileInfo(path).absoluteFilePath(), content);
+}
+
+int PowerCutDisk::flushes() const
+{
+    const QMutexLocker locker(&m_lock);
+    return m_flushes;
 }
 
 void PowerCutDisk::deleted(const QString &path)

@@ -26,6 +26,9 @@ public:
     Image cut(const QStringList &paths) const;
     // Puts the files back on the real disk as the image has them (once nobody holds them open).
     static void restore(const Image &image);
+    // How many flushes the files were given since this disk was made: each one a wait for the
+    // real disk, what a save pays for being durable.
+    int flushes() const;
 
     // For the file layer's callbacks.
     void flushed(const QString &path);
@@ -34,4 +37,5 @@ public:
 private:
     mutable QMutex m_lock;
     QHash<QString, QByteArray> m_flushed;
+    int m_flushes = 0;
 };

@@ -1,5 +1,5 @@
 // The outbox: the changes not yet delivered to the server, in the order they were made, in a
-// database of their own whose every commit is on disk before it is reported.
+// database of their own whose every change is on disk before it is reported or sent.
 
 #include "core/storage/vault_cache_service.h"
 
@@ -117,9 +117,10 @@ void allowSeveralEntriesPerItem(sqlite3 *db)
 // Opens the outbox for the changes to come and gives its token.
 QString setUpOutbox(sqlite3 *handle)
 {
-    // A rollback journal and a full flush: every reported change is on disk, and the file
-    // stays small enough that this costs little.
-    sqliteExec(handle, "PRAGMA journal_mode = DELETE", kCacheStorageFailure);
+    // Write-ahead logging with every commit flushed unless it says otherwise: one wait for the
+    // disk per commit, where a rollback journal costs three and the journal's file made and
+    // removed around each.
+    sqliteExec(handle, "PRAGMA journal_mode = WAL", kCacheStorageFailure);
     sqliteExec(handle, "PRAGMA synchronous = FULL", kCacheStorageFailure);
     QString token = createOutbox(handle);
     addSequenceColumn(handle);
@@ -285,7 +286,12 @@ void VaultCacheService::markUnsent(const QString &owner, const QString &cipherId
     // Open, and its token known.
     outbox();
     try {
-        CacheStatement mark(db(), "INSERT OR REPLACE INTO unsent_marks (owner, cipher_id, outbox) VALUES (?1, ?2, ?3)");
+        sqlite3 *handle = db();
+        // Not flushed for itself: a mark a power cut takes only leaves the loss of an outbox,
+        // should one come after it, untold; it goes to disk with the store's next flush.
+        const UnflushedCommits unflushed(handle);
+        CacheStatement mark(handle,
+                            "INSERT OR REPLACE INTO unsent_marks (owner, cipher_id, outbox) VALUES (?1, ?2, ?3)");
         mark.bind(1, owner).bind(2, cipherId).bind(3, m_outboxToken).run();
     } catch (const std::exception &e) {
         // The change itself is safe in the outbox; only its loss would go untold.
@@ -413,16 +419,24 @@ QCoro::Task<void> VaultCacheService::enqueueWrite(CacheOwner owner, QString ciph
 QCoro::Task<void> VaultCacheService::enqueueWrite(CacheOwner owner, QString cipherId, QByteArray payloadJson,
                                                   QString action, QByteArray sentJson)
 {
-    QCoro::Task<quint64> queued = queueChange(std::move(owner), std::move(cipherId), std::move(payloadJson),
-                                              std::move(action), std::move(sentJson));
+    QCoro::Task<quint64> queued = queueEntry(std::move(owner), std::move(cipherId), std::move(payloadJson),
+                                             std::move(action), std::move(sentJson), true);
     co_await queued;
 }
 
-QCoro::Task<quint64> VaultCacheService::queueChange(CacheOwner account, QString cipherId, QByteArray payloadJson,
+QCoro::Task<quint64> VaultCacheService::queueChange(CacheOwner owner, QString cipherId, QByteArray payloadJson,
                                                     QString action, QByteArray sentJson)
 {
+    QCoro::Task<quint64> queued = queueEntry(std::move(owner), std::move(cipherId), std::move(payloadJson),
+                                             std::move(action), std::move(sentJson), false);
+    co_return co_await queued;
+}
+
+QCoro::Task<quint64> VaultCacheService::queueEntry(CacheOwner account, QString cipherId, QByteArray payloadJson,
+                                                   QString action, QByteArray sentJson, bool flushed)
+{
     QCoro::Task<quint64> queued = m_workers.run(
-        [this, key = m_crypto.keyCopy(), cipherId, payloadJson, action, sentJson, account] {
+        [this, key = m_crypto.keyCopy(), cipherId, payloadJson, action, sentJson, account, flushed] {
             // Never into another account's outbox, where its next sync would send it.
             admit(account);
             const QString &owner = account.tag;
@@ -433,13 +447,30 @@ QCoro::Task<quint64> VaultCacheService::queueChange(CacheOwner account, QString 
                                                                    : std::optional(DbCryptoService::encryptWith(
                                                                        key, QString::fromUtf8(sentJson)));
             const quint64 seq = ++m_outboxSeq;
-            upsertRow(outbox, owner, cipherId, action, blob, sent, cacheLocalNow(), seq);
+            {
+                std::optional<UnflushedCommits> unflushed;
+                if (!flushed)
+                    unflushed.emplace(outbox);
+                upsertRow(outbox, owner, cipherId, action, blob, sent, cacheLocalNow(), seq);
+                m_outboxUnflushed = m_outboxUnflushed || !flushed;
+            }
             // After the outbox's commit: a mark never names a change the outbox did not take.
             if (keptForLater(action))
                 markUnsent(owner, cipherId);
             return seq;
         });
     co_return co_await queued;
+}
+
+QCoro::Task<void> VaultCacheService::flushOutbox()
+{
+    QCoro::Task<void> flushing = m_workers.run([this] {
+        // A file closed since was flushed as it closed.
+        if (m_outboxUnflushed && m_outboxDb)
+            flushLog(m_outboxDb);
+        m_outboxUnflushed = false;
+    });
+    co_await flushing;
 }
 
 QCoro::Task<bool> VaultCacheService::markQueuedWriteSent(CacheOwner owner, qint64 id, quint64 seq, QByteArray sentJson)
@@ -451,7 +482,11 @@ QCoro::Task<bool> VaultCacheService::markQueuedWriteSent(CacheOwner owner, qint6
         const QString blob = DbCryptoService::encryptWith(key, QString::fromUtf8(sentJson));
         CacheStatement mark(handle, "UPDATE outbox SET sent_json = ?1, payload_json = ?1 WHERE id = ?2 AND seq = ?3");
         mark.bind(1, blob).bind(2, id).bind(3, qint64(seq)).run();
-        return sqlite3_changes(handle) > 0;
+        if (sqlite3_changes(handle) == 0)
+            return false;
+        // Its commit flushed the log, with the entries queued unflushed before it.
+        m_outboxUnflushed = false;
+        return true;
     });
     co_return co_await marked;
 }
@@ -460,7 +495,10 @@ QCoro::Task<void> VaultCacheService::unmarkQueuedWriteSent(CacheOwner owner, qin
 {
     QCoro::Task<void> unmarked = m_workers.run([this, owner, id] {
         admit(owner);
-        CacheStatement unmark(openedOutbox(), "UPDATE outbox SET sent_json = NULL WHERE id = ?1");
+        sqlite3 *handle = openedOutbox();
+        // Should a power cut take it, the entry stays marked sent, which the next sync settles.
+        const UnflushedCommits unflushed(handle);
+        CacheStatement unmark(handle, "UPDATE outbox SET sent_json = NULL WHERE id = ?1");
         unmark.bind(1, id).run();
     });
     co_await unmarked;

@@ -50,6 +50,32 @@ private:
     bool m_done = false;
 };
 
+// The outbox's file attached to the item store's connection while this lives, so that one
+// transaction changes both. Its commits there are not flushed: see settleQueuedWrite.
+class AttachedOutbox
+{
+public:
+    AttachedOutbox(sqlite3 *db, const QString &path) : m_db(db)
+    {
+        CacheStatement attach(db, "ATTACH DATABASE ?1 AS queued");
+        attach.bind(1, path).run();
+        try {
+            sqliteExec(db, "PRAGMA queued.synchronous = NORMAL", kCacheStorageFailure);
+        } catch (...) {
+            detach();
+            throw;
+        }
+    }
+    ~AttachedOutbox() { detach(); }
+    AttachedOutbox(const AttachedOutbox &) = delete;
+    AttachedOutbox &operator=(const AttachedOutbox &) = delete;
+
+private:
+    void detach() { sqlite3_exec(m_db, "DETACH DATABASE queued", nullptr, nullptr, nullptr); }
+
+    sqlite3 *m_db;
+};
+
 // The writes of rows, each statement prepared at its first use and run again for every row after:
 // a sync writes a whole vault's rows, and preparing is most of a row's cost there.
 class RowWrites
@@ -555,6 +581,14 @@ QCoro::Task<bool> VaultCacheService::settleQueuedWrite(CacheOwner account, qint6
             admit(account);
             const QString &owner = account.tag;
             sqlite3 *handle = db();
+            // Open, and mended if damaged, before its file is attached.
+            outbox();
+            // One transaction over both files. The store's file commits first, flushed: the row
+            // is on disk before the entry's removal, which goes unflushed; a power cut between
+            // them leaves the change marked sent, which the next sync settles by comparing.
+            const AttachedOutbox queued(handle, outboxPath());
+            Transaction transaction(handle);
+            std::optional<StoredRow> delivered;
             if (edit) {
                 std::optional<QJsonObject> before;
                 if (const std::optional<QByteArray> json = readRowJson(handle, key, owner, int(kind), id))
@@ -565,23 +599,27 @@ QCoro::Task<bool> VaultCacheService::settleQueuedWrite(CacheOwner account, qint6
                         row.id = id;
                     RowWrites writes(handle, owner);
                     writes.put(row, storedChange(change), DbCryptoService::sealUtf8With(key, row.json));
-                    noteDelivered(row);
                     // Kept under the server's id: the one this client made up goes.
                     if (row.id != id)
                         writes.remove(int(kind), id);
+                    delivered = std::move(row);
                 }
             }
-            // After the row: a crash in between leaves the change marked sent, which the next sync
-            // settles by comparing. An entry written over since it was read holds a newer change,
-            // not sent yet: it stays.
-            sqlite3 *box = outbox();
-            CacheStatement remove(box, "DELETE FROM outbox WHERE id = ?1 AND seq = ?2");
-            remove.bind(1, outboxId).bind(2, qint64(seq)).run();
-            if (sqlite3_changes(box) > 0)
-                return true;
-            CacheStatement unmark(box, "UPDATE outbox SET sent_json = NULL WHERE id = ?1");
-            unmark.bind(1, outboxId).run();
-            return false;
+            // An entry written over since it was read holds a newer change, not sent yet: it stays.
+            bool removed = false;
+            {
+                CacheStatement remove(handle, "DELETE FROM queued.outbox WHERE id = ?1 AND seq = ?2");
+                remove.bind(1, outboxId).bind(2, qint64(seq)).run();
+                removed = sqlite3_changes(handle) > 0;
+            }
+            if (!removed) {
+                CacheStatement unmark(handle, "UPDATE queued.outbox SET sent_json = NULL WHERE id = ?1");
+                unmark.bind(1, outboxId).run();
+            }
+            transaction.commit();
+            if (delivered)
+                noteDelivered(*delivered);
+            return removed;
         });
     co_return co_await settling;
 }

@@ -215,9 +215,10 @@ sqlite3 *VaultCacheService::db()
     sqlite3 *handle = openCacheHandle(path);
     try {
         // Write-ahead logging: a row's change is written once, and readers never wait for it.
-        // Every commit is flushed: a delivered change leaves the outbox once its row is written,
-        // so a row lost to a power cut would take a change the window showed as saved with it.
-        // One flush of the log per change; the log moves into the file after a sync's merge.
+        // Commits are flushed unless they say otherwise: a delivered change leaves the outbox
+        // once its row is written, so a row lost to a power cut would take a change the window
+        // showed as saved with it. One flush of the log per change; the log moves into the file
+        // after a sync's merge.
         exec(handle, "PRAGMA journal_mode = WAL");
         exec(handle, "PRAGMA synchronous = FULL");
         exec(handle, "PRAGMA wal_autocheckpoint = 0");

@@ -41,9 +41,11 @@ struct QueuedWrite
 // The server mode's local cache, "vault_cache.db" in the app-data directory: the last sync answer,
 // every value an encrypted blob. The changes not yet delivered to the server (the outbox) live in
 // a small database of their own, "vault_outbox.db", one item's entries in the order they were
-// made, each committed to disk
-// before it is reported, so that damage to the big file cannot take them. Every change of either
-// runs as one job on the cache's own thread, in the order the calls were made.
+// made, each on disk before it is reported or its request goes, so that damage to the big file
+// cannot take them. A flush is a wait for the disk, paid once per step of a change that needs
+// one (the entry before its request, the answer's row); the calls below say which are not
+// flushed for themselves. Every change of either runs as one job on the cache's own thread, in
+// the order the calls were made.
 // A value that no longer decrypts (another key, damage) is deleted where it is read, so an
 // unreadable cache behaves like an empty one.
 class VaultCacheService
@@ -122,8 +124,10 @@ public:
     QCoro::Task<void> removeRows(CacheOwner owner, StoredRowKind kind, QStringList ids);
     // A delivered change: the item's row takes the server's answer through `edit` (stored under
     // the id the answer gives; the row under `id` goes when that differs) and the outbox row
-    // goes, in one job, the row first; the outbox row only while it still holds `seq`, else its
-    // newer change stays, unsent. True when it went.
+    // goes, in one transaction over both files; the outbox row only while it still holds `seq`,
+    // else its newer change stays, unsent. True when it went. One flush, the row's: the entry's
+    // removal reaches the disk after it, and a power cut that takes the removal leaves the entry
+    // marked sent, which the next sync settles against the row the answer wrote.
     QCoro::Task<bool> settleQueuedWrite(CacheOwner owner, qint64 outboxId, quint64 seq, StoredRowKind kind, QString id,
                                         RowEdit edit);
     // The revision date the server gave a change of this device delivered since the last sync.
@@ -141,15 +145,22 @@ public:
     // went out with no answer back.
     QCoro::Task<void> enqueueWrite(CacheOwner owner, QString cipherId, QByteArray payloadJson, QString action,
                                    QByteArray sentJson = {});
-    // The same, giving the entry's sequence number.
+    // The same, giving the entry's sequence number, for a change about to be delivered: the
+    // entry is not flushed for itself but with its marking as sent, before its request goes, or
+    // by flushOutbox, which a delivery that keeps the change for later calls before it says so.
+    // A power cut before either takes the entry, of which nobody was told yet.
     QCoro::Task<quint64> queueChange(CacheOwner owner, QString cipherId, QByteArray payloadJson,
                                      QString action = QStringLiteral("update"), QByteArray sentJson = {});
+    // Flushes the entries queueChange left unflushed; nothing to wait for when there are none.
+    QCoro::Task<void> flushOutbox();
     // Records that the row's change is going out now as `sentJson` (its record, perhaps naming a
     // newer revision, which the row keeps): should its answer be lost, the next sync settles it by
     // comparing instead of sending it again. False, and nothing marked, when the row no longer
-    // holds `seq`.
+    // holds `seq`. Flushed, with every entry queued before: on disk before the request goes.
     QCoro::Task<bool> markQueuedWriteSent(CacheOwner owner, qint64 id, quint64 seq, QByteArray sentJson);
     // What went out was answered without being carried out: nothing to compare at the next sync.
+    // Not flushed: a power cut that takes it leaves the entry marked sent, which the next sync
+    // settles by comparing.
     QCoro::Task<void> unmarkQueuedWriteSent(CacheOwner owner, qint64 id);
     // The row's change, not sent (again) yet, becomes `payloadJson` in its place in its item's
     // order: one the server showed not done, an update that is to name the revision a change
@@ -214,6 +225,8 @@ private:
     // what can be read is taken (a damaged file).
     Rebuild adoptLegacyQueue(sqlite3 *file, bool dropAfter);
     void checkpointLater();
+    QCoro::Task<quint64> queueEntry(CacheOwner owner, QString cipherId, QByteArray payloadJson, QString action,
+                                    QByteArray sentJson, bool flushed);
     // On the cache's thread: the item's change now waits in the current outbox.
     void markUnsent(const QString &owner, const QString &cipherId);
     static void createOrUpgrade(sqlite3 *db);
@@ -247,6 +260,8 @@ private:
     QString m_outboxToken;
     // The last sequence number given to an entry; on the cache's thread only.
     quint64 m_outboxSeq = 0;
+    // Entries queued by queueChange are committed and not flushed yet; on the cache's thread only.
+    bool m_outboxUnflushed = false;
     std::mutex m_outboxOpening;
     std::atomic<bool> m_shutDown{false};
     // This run's changes, counted on the calling thread from zero, before the file is open.

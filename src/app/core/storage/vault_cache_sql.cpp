@@ -23,3 +23,25 @@ sqlite3 *openCacheHandle(const QString &path)
     sqlite3_busy_timeout(handle, 5000);
     return handle;
 }
+
+UnflushedCommits::UnflushedCommits(sqlite3 *db, const char *schema) : m_db(db), m_schema(schema)
+{
+    const QByteArray sql = "PRAGMA \"" + m_schema + "\".synchronous = NORMAL";
+    sqliteExec(m_db, sql.constData(), kCacheStorageFailure);
+}
+
+UnflushedCommits::~UnflushedCommits()
+{
+    const QByteArray sql = "PRAGMA \"" + m_schema + "\".synchronous = FULL";
+    sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+void flushLog(sqlite3 *db)
+{
+    sqlite3_file *log = nullptr;
+    // No log open: nothing was committed into one since the file was last closed, which flushes.
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods)
+        return;
+    if (const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL); rc != SQLITE_OK)
+        throwSqliteFailure(db, rc, "flush", kCacheStorageFailure);
+}

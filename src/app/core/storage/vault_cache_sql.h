@@ -2,6 +2,7 @@
 
 #include "core/storage/sqlite_statement.h"
 
+#include <QByteArray>
 #include <QString>
 
 struct sqlite3;
@@ -23,3 +24,24 @@ QString cacheLocalNow();
 // Opens one of the store's files, creating it, and waits up to five seconds for another
 // connection's lock instead of failing at once.
 sqlite3 *openCacheHandle(const QString &path);
+
+// The store's files keep a write-ahead log whose commits are flushed to disk before they are
+// reported. Commits made while this lives are not: they wait in the log, in their order, for the
+// file's next flushed commit or flushLog, and a power cut before that takes them, never one
+// made before them. For writes whose loss a later step puts right, or that a flush covers before
+// anyone is told of them: each flush is a wait for the disk.
+class UnflushedCommits
+{
+public:
+    explicit UnflushedCommits(sqlite3 *db, const char *schema = "main");
+    ~UnflushedCommits();
+    UnflushedCommits(const UnflushedCommits &) = delete;
+    UnflushedCommits &operator=(const UnflushedCommits &) = delete;
+
+private:
+    sqlite3 *m_db;
+    QByteArray m_schema;
+};
+
+// Flushes the file's log: every commit made before outlives a power cut.
+void flushLog(sqlite3 *db);

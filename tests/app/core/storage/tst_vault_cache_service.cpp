@@ -166,8 +166,8 @@ private Q_SLOTS:
         const QString outbox = outboxSql(".schema");
         QVERIFY2(outbox.contains("CREATE INDEX outbox_entries_of_item ON outbox (owner, cipher_id, seq)"),
                  qPrintable(outbox));
-        // Every change is on disk before it is reported.
-        QCOMPARE(outboxSql("PRAGMA journal_mode"), QStringLiteral("delete"));
+        // A log beside the file: a change on disk costs one flush of it.
+        QCOMPARE(outboxSql("PRAGMA journal_mode"), QStringLiteral("wal"));
 
         await(cache.saveRawSync(cache.owner(), QStringLiteral(R"({"a":1})")));
         await(cache.saveRawSync(cache.owner(), QStringLiteral("{\"a\":2, \"name\":\"O'Brien; DROP TABLE x\"}")));
@@ -776,16 +776,20 @@ private Q_SLOTS:
 
     // What the offline copy showed as saved outlives a power cut, though the item store's log was
     // last moved into its file at the sync before: an online save (the item's row written, its
-    // outbox entry then removed) and a row's edit after the server's answer.
+    // outbox entry then removed), a row's edit after the server's answer, and a change queued for
+    // delivery whose delivery kept it for later (its entry flushed only then).
     void savedChangesOutliveAPowerCut_data()
     {
         QTest::addColumn<bool>("delivered");
-        QTest::newRow("online save delivered") << true;
-        QTest::newRow("row edited") << false;
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("online save delivered") << true << false;
+        QTest::newRow("row edited") << false << false;
+        QTest::newRow("queued for delivery, kept for later") << false << true;
     }
     void savedChangesOutliveAPowerCut()
     {
         QFETCH(bool, delivered);
+        QFETCH(bool, kept);
         auto c = crypto();
         const QStringList files = sqliteDatabaseFiles(VaultCacheService::databasePath())
                                   + sqliteDatabaseFiles(VaultCacheService::outboxPath());
@@ -806,6 +810,9 @@ private Q_SLOTS:
                 const QueuedWrite entry = await(cache.loadWriteQueue(cache.owner())).first();
                 await(cache.settleQueuedWrite(cache.owner(), entry.id, entry.seq, StoredRowKind::Item,
                                               QStringLiteral("a"), saved));
+            } else if (kept) {
+                await(cache.queueChange(cache.owner(), "a", R"({"v":"saved"})"));
+                await(cache.flushOutbox());
             } else {
                 await(cache.editRow(cache.owner(), StoredRowKind::Folder, QStringLiteral("f"), saved));
             }
@@ -824,7 +831,7 @@ private Q_SLOTS:
         const std::optional<QString> shown = await(reopened.loadRawSync(reopened.owner(), layOver));
         QVERIFY(shown);
         const QJsonObject answer = QJsonDocument::fromJson(shown->toUtf8()).object();
-        const QString list = delivered ? QStringLiteral("ciphers") : QStringLiteral("folders");
+        const QString list = delivered || kept ? QStringLiteral("ciphers") : QStringLiteral("folders");
         QCOMPARE(answer.value(list).toArray().first().toObject().value("v").toString(), QStringLiteral("saved"));
     }
 

@@ -394,6 +394,9 @@ QCoro::Task<OutboxDelivery::Outcome> OutboxDelivery::queueAndAwait(VaultAccount 
         }
         std::rethrow_exception(failure);
     }
+    // Reported kept for later: on disk first, though it never went out.
+    if (outcome.result == Result::Kept)
+        co_await m_cache.flushOutbox();
     co_return outcome;
 }
 
