@@ -64,7 +64,7 @@ OutboxDelivery::OutboxDelivery(VaultApiClient &api, VaultCacheService &cache) : 
 
 QString OutboxDelivery::requestKey(const CacheOwner &owner, quint64 seq)
 {
-    return owner.tag + QLatin1Char('\n') + QString::number(owner.signIn) + QLatin1Char('\n') + QString::number(seq);
+    return itemKey(owner, QString::number(seq));
 }
 
 void OutboxDelivery::requestGoes(const CacheOwner &owner, quint64 seq)
@@ -138,8 +138,7 @@ QCoro::Task<std::optional<QString>> OutboxDelivery::currentRevision(HttpClient &
 
 std::shared_ptr<OutboxDelivery::Lane> OutboxDelivery::joinLane(const CacheOwner &owner, const QString &cipherId)
 {
-    const QString key = owner.tag + QLatin1Char('\n') + QString::number(owner.signIn) + QLatin1Char('\n') + cipherId;
-    std::shared_ptr<Lane> &lane = m_lanes[key];
+    std::shared_ptr<Lane> &lane = m_lanes[itemKey(owner, cipherId)];
     if (!lane)
         lane = std::make_shared<Lane>();
     ++lane->users;

@@ -152,8 +152,7 @@ private:
     static QString requestKey(const CacheOwner &owner, quint64 seq);
     void requestGoes(const CacheOwner &owner, quint64 seq);
     void requestEnded(const CacheOwner &owner, quint64 seq, bool answered);
-    // Items whose last change was answered without their new revision (a move to the trash): their
-    // next update learns it from the server before it goes, or the server refuses it as out of date.
+    // What is kept by account, sign-in and item (a lane, an item's unknown revision).
     static QString itemKey(const CacheOwner &owner, const QString &id);
     QCoro::Task<std::optional<QString>> currentRevision(HttpClient &client, VaultAccount account, QString id);
     // The item's updates queued behind a change just delivered name the revision it left, in the
@@ -176,5 +175,7 @@ private:
     quint64 m_clock = 0;
     // The tick an unanswered request ended at; the largest value while it is out.
     QHash<QString, quint64> m_unanswered;
+    // Items whose last change was answered without their new revision (a move to the trash): their
+    // next update learns it from the server before it goes, or the server refuses it as out of date.
     QSet<QString> m_revisionUnknown;
 };

@@ -50,6 +50,15 @@ bool isTrashed(const StoredRow &item)
     return deleted.isString() && !deleted.toString().isEmpty();
 }
 
+// The items a bulk change's body names.
+QStringList idsIn(const QJsonObject &body)
+{
+    QStringList ids;
+    for (const QJsonValue &id : member(body, QStringLiteral("ids")).toArray())
+        ids.append(id.toString());
+    return ids;
+}
+
 Fate fateIf(bool done)
 {
     return done ? Fate::Done : Fate::NotDone;
@@ -72,11 +81,7 @@ QStringList itemsChangedBy(const QueuedWrite &write)
         return {write.cipherId};
     if (action != QLatin1String("bulk-trash"))
         return {};
-    QStringList ids;
-    const QJsonObject body = objectOf(write.payload.value(QStringLiteral("body")).toString().toUtf8());
-    for (const QJsonValue &id : member(body, QStringLiteral("ids")).toArray())
-        ids.append(id.toString());
-    return ids;
+    return idsIn(objectOf(write.payload.value(QStringLiteral("body")).toString().toUtf8()));
 }
 
 ServerState::ServerState(const CachedAnswerRows &answer) : m_answer(answer)
@@ -111,9 +116,7 @@ Fate ServerState::fateOf(const QueuedWrite &write) const
     const QString lane = write.cipherId;
     const QJsonObject body = objectOf(write.payload.value(QStringLiteral("body")).toString().toUtf8());
     const QString name = member(body, QStringLiteral("name")).toString();
-    QStringList ids;
-    for (const QJsonValue &id : member(body, QStringLiteral("ids")).toArray())
-        ids.append(id.toString());
+    const QStringList ids = idsIn(body);
 
     if (action == QLatin1String("trash")) {
         const StoredRow *row = item(lane);
