@@ -241,6 +241,37 @@ void offlineCard(const Shot &shot)
     save(shot, QStringLiteral("offline_banner_card_expiry"), f.root.get());
 }
 
+// A move to the trash whose answer never came, and the change tried behind it before the next
+// sync: the snack bar's two texts.
+void unconfirmedChanges(const Shot &shot)
+{
+    VaultPageFixture f;
+    auto *page = serverVaultPage(*f.container, f.root.get());
+    auto *layout = new QVBoxLayout(f.root.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    f.store->load({FakeVaultStore::shell(QStringLiteral("1"), QStringLiteral("Forge")),
+                   FakeVaultStore::shell(QStringLiteral("2"), QStringLiteral("Bank"))});
+    f.root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)->setPreferredLocale(shot.language);
+    f.root->resize(kWindow);
+    f.root->show();
+    (void)QTest::qWaitForWindowExposed(f.root.get());
+    f.store->browsing().selectItem(QStringLiteral("1"));
+    f.store->failingId = QStringLiteral("1");
+    for (const char *code : {"write_unconfirmed", "write_waits_for_earlier"}) {
+        f.store->failingCode = QString::fromLatin1(code);
+        auto *trash = shownChild<QAbstractButton>(page, "moveToTrash");
+        if (!trash) {
+            std::fprintf(stderr, "%s: no trash button\n", code);
+            return;
+        }
+        trash->click();
+        QTest::qWait(400);
+        save(shot, QStringLiteral("snack_%1").arg(QString::fromLatin1(code)), f.root.get());
+        QTest::qWait(4500);
+    }
+}
+
 // The vault page of each mode as a wide window and as a narrow one lay it out, an item selected.
 void vaultLayouts(const Shot &shot)
 {
@@ -777,6 +808,8 @@ int main(int argc, char *argv[])
         vaultPage(shot);
     if (wanted("offline"))
         offlineCard(shot);
+    if (wanted("unconfirmed"))
+        unconfirmedChanges(shot);
     if (wanted("layouts"))
         vaultLayouts(shot);
     if (wanted("live_switch"))

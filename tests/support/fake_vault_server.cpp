@@ -22,6 +22,12 @@ bool FakeVaultServer::start()
     return true;
 }
 
+bool FakeVaultServer::start(quint16 port)
+{
+    m_port = port;
+    return start();
+}
+
 bool FakeVaultServer::restart()
 {
     return start();

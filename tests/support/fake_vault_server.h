@@ -44,6 +44,7 @@ public:
     explicit FakeVaultServer(QObject *parent = nullptr);
 
     bool start();
+    bool start(quint16 port); // where an earlier process's server was: its accounts' rows are filed under it
     // Drops every later request and closes the port shortly after, as a server that went away.
     void goDown();
     bool restart(); // on the same port

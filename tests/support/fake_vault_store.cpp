@@ -184,7 +184,7 @@ std::optional<VaultStatisticsJob> FakeVaultStore::watchStatistics(Ref &ref) cons
 void FakeVaultStore::failIfFailing(const QString &id) const
 {
     if (!failingId.isEmpty() && id == failingId)
-        throw CodedException(kFailingCode);
+        throw CodedException(failingCode);
 }
 
 ServerVaultActions *FakeVaultStore::serverActions()

@@ -31,6 +31,7 @@ public:
     // server's answer that was not the API's fails.
     QString failingId;
     static inline const QString kFailingCode = QStringLiteral("write_answer_unrecognised");
+    QString failingCode = kFailingCode;
     int refreshes = 0;
     // When set, create() and save() run this instead of storing the item (to fail, or to wait).
     StoreHook onStore;

@@ -47,6 +47,17 @@ bool ServerVaultEnv::start(const QString &dataDir)
     return true;
 }
 
+bool ServerVaultEnv::start(const QString &dataDir, const QString &storeKey)
+{
+    if (!start(dataDir))
+        return false;
+    awaitTask(storage->saveDbKey(storeKey));
+    cache.reset();
+    dbCrypto = awaitTask(buildDbCryptoService(*storage));
+    cache = std::make_unique<VaultCacheService>(*dbCrypto);
+    return true;
+}
+
 std::unique_ptr<ServerVault> ServerVaultEnv::newServerVault(const QString &serverAddress) const
 {
     const ServerConfig config(serverAddress.isEmpty() ? server->baseUrl() : serverAddress, std::nullopt);

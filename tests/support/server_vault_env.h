@@ -60,6 +60,9 @@ struct ServerVaultEnv
 
     // `dataDir` becomes XDG_DATA_HOME; false when the server does not start.
     bool start(const QString &dataDir);
+    // The same, with the store's key given: processes started with one key read one store, as
+    // two runs of the app do.
+    bool start(const QString &dataDir, const QString &storeKey);
     void stop();
 
     // A new server vault over these services, with the fake server as its configured server.

@@ -330,3 +330,8 @@ bool hasFailureCode(std::exception_ptr failure, QStringView code)
 {
     return failure && failureCode(failure) == code;
 }
+
+bool isFailure(std::exception_ptr failure)
+{
+    return !hasFailureCode(failure, u"write_unconfirmed");
+}

@@ -18,6 +18,9 @@ QString failureText(const AppLocalizations &l, std::exception_ptr failure);
 // none; screens compare codes, never texts.
 QString failureCode(std::exception_ptr failure);
 bool hasFailureCode(std::exception_ptr failure, QStringView code);
+// False for a change that went out and whose answer did not come: it may well be done, and the
+// next sync says so; it is told as news, not as an error.
+bool isFailure(std::exception_ptr failure);
 
 // Every code that has a message of its own.
 QStringList knownFailureCodes();

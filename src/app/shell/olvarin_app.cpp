@@ -38,7 +38,7 @@ OlvarinApp::OlvarinApp(ProviderContainer &container, QWidget *parent) : QWidget(
     // Failures nothing else handled are logged by the reporter and shown here, never dropped.
     connect(&ErrorReporter::instance(), &ErrorReporter::failureReported, this, [this](std::exception_ptr failure) {
         if (const auto l = m_scope->localizations())
-            SnackBar::show(this, failureText(*l, failure), true);
+            SnackBar::show(this, failureText(*l, failure), isFailure(failure));
     });
 }
 

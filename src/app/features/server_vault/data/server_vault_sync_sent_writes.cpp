@@ -5,6 +5,7 @@
 #include "features/server_vault/data/server_vault_sync.h"
 
 #include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/edited_create_match.h"
 #include "features/server_vault/data/outbox_delivery.h"
 #include "features/server_vault/data/refused_writes.h"
 #include "features/server_vault/data/sent_change_settlement.h"
@@ -91,6 +92,37 @@ QList<Settlement> settle(const QList<QueuedWrite> &sent, const CachedAnswerRows 
     return result;
 }
 
+// On a worker: for each create of the earlier form that no cipher string found, the items that
+// share values with its edit, by its index in `sent`.
+QHash<qsizetype, QList<EditedCreateMatch::Candidate>> matchByValues(const QList<QueuedWrite> &sent,
+                                                                    const QList<Settlement> &settlements,
+                                                                    const CachedAnswerRows &answer,
+                                                                    const QSet<qint64> &editedInPlace,
+                                                                    const VaultDecryptKeys &keys)
+{
+    QSet<QString> taken;
+    for (const Settlement &settlement : settlements)
+        if (settlement.outcome != Outcome::NotDelivered)
+            taken.insert(settlement.item.id);
+    QHash<qsizetype, QList<EditedCreateMatch::Candidate>> found;
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        if (settlements.at(i).outcome != Outcome::NotDelivered || !editedInPlace.contains(sent.at(i).id))
+            continue;
+        const QList<EditedCreateMatch::Candidate> candidates = EditedCreateMatch::candidatesFor(sent.at(i).payloadJson,
+                                                                                                answer, taken, keys);
+        if (!candidates.isEmpty())
+            found.insert(i, candidates);
+    }
+    return found;
+}
+
+struct Settled
+{
+    QList<Settlement> settlements;
+    QList<SentChangeSettlement::Fate> fates;
+    QHash<qsizetype, QList<EditedCreateMatch::Candidate>> byValues;
+};
+
 // The later edit, as an update of the server's item at its revision.
 QByteArray updateRecord(const QByteArray &payloadJson, const QString &revision)
 {
@@ -131,16 +163,41 @@ QCoro::Task<bool> ServerVaultSync::settleSentWrites(CacheOwner owner, CachedAnsw
     if (sent.isEmpty() && requests.isEmpty())
         co_return false;
     using SentChangeSettlement::Fate;
-    QCoro::Task<std::pair<QList<Settlement>, QList<Fate>>> settling = m_answerWorkers.run(
-        [sent, requests, answer = std::move(answer), editedInPlace] {
+    // Only read when a create of the earlier form may need its values compared.
+    std::optional<VaultDecryptKeys> keys;
+    if (!editedInPlace.isEmpty())
+        keys = m_crypto.exportDecryptKeys();
+    QCoro::Task<Settled> settling = m_answerWorkers.run(
+        [sent, requests, answer = std::move(answer), editedInPlace, keys = std::move(keys)] {
             const SentChangeSettlement::ServerState server(answer);
-            QList<Fate> fates;
+            Settled settled;
             for (const QueuedWrite &request : requests)
-                fates.append(server.fateOf(request));
-            return std::pair(settle(sent, answer, editedInPlace), fates);
+                settled.fates.append(server.fateOf(request));
+            settled.settlements = settle(sent, answer, editedInPlace);
+            if (keys)
+                settled.byValues = matchByValues(sent, settled.settlements, answer, editedInPlace, *keys);
+            return settled;
         });
-    const std::pair<QList<Settlement>, QList<Fate>> settled = co_await settling;
-    const auto &[settlements, fates] = settled;
+    Settled settled = co_await settling;
+    for (auto it = settled.byValues.cbegin(); it != settled.byValues.cend(); ++it) {
+        // An item this device already held was not made by the lost create.
+        QList<EditedCreateMatch::Candidate> unknown;
+        for (const EditedCreateMatch::Candidate &candidate : it.value()) {
+            QCoro::Task<std::optional<QByteArray>> reading = m_cache.readRow(owner, StoredRowKind::Item, candidate.id);
+            if (!co_await reading)
+                unknown.append(candidate);
+        }
+        const QString id = EditedCreateMatch::chosen(unknown);
+        for (const EditedCreateMatch::Candidate &candidate : std::as_const(unknown)) {
+            if (candidate.id == id) {
+                settled.settlements[it.key()] = {
+                    sent.at(it.key()).id, Outcome::DeliveredThenEdited, {candidate.id, candidate.revision}};
+                break;
+            }
+        }
+    }
+    const QList<Settlement> &settlements = settled.settlements;
+    const QList<Fate> &fates = settled.fates;
     bool toSend = false;
     for (qsizetype i = 0; i < requests.size(); ++i) {
         const QueuedWrite &request = requests.at(i);

@@ -40,18 +40,6 @@ int stepOfName(const QString &name)
     return name.section(QLatin1Char(' '), -1).toInt();
 }
 
-// Starts the services over `dataDir` with the store key both processes share.
-bool startSharingTheStore(ServerVaultEnv &env, const QString &dataDir)
-{
-    if (!env.start(dataDir))
-        return false;
-    awaitTask(env.storage->saveDbKey(kStoreKey));
-    env.cache.reset();
-    env.dbCrypto = awaitTask(buildDbCryptoService(*env.storage));
-    env.cache = std::make_unique<VaultCacheService>(*env.dbCrypto);
-    return true;
-}
-
 void say(const QByteArray &line)
 {
     std::fputs((line + '\n').constData(), stdout);
@@ -61,7 +49,7 @@ void say(const QByteArray &line)
 int queueSavesUntilKilled(const QString &dataDir)
 {
     ServerVaultEnv env;
-    if (!startSharingTheStore(env, dataDir))
+    if (!env.start(dataDir, kStoreKey))
         return 2;
     const QString address = env.server->baseUrl();
     std::unique_ptr<ServerVault> vault = env.newServerVault();
@@ -145,7 +133,7 @@ private Q_SLOTS:
         // What the next start finds: one pending change per item saved, each the last save of
         // that item reported done, or the one under way when the kill came.
         ServerVaultEnv env;
-        QVERIFY(startSharingTheStore(env, dataDir));
+        QVERIFY(env.start(dataDir, kStoreKey));
         const QJsonObject listed = ServerVaultEnv::fixtureObject("sync_camel.json");
         await(env.storage->saveVaultProfileKey(listed["profile"].toObject()["key"].toString()));
         std::unique_ptr<ServerVault> vault = env.newServerVault(address);

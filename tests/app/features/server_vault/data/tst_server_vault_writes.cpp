@@ -953,23 +953,28 @@ private Q_SLOTS:
     // A new item whose create answer was lost and which was edited afterwards: the next sync
     // finds it by the record first sent, and the edit goes out as an update of the server's id;
     // no duplicate, no refused write. The form before the outbox kept only the edit, in the
-    // create's row, in the cache file: found by the values the edit left as they were.
+    // create's row, in the cache file: found by the values the edit left as they were, whether
+    // they kept their cipher strings (edited after a start listed the item) or were all
+    // encrypted anew (edited before).
     void anEditedCreateWhoseAnswerIsLostBecomesAnUpdate_data()
     {
         QTest::addColumn<bool>("earlierForm");
-        QTest::newRow("kept in the outbox") << false;
-        QTest::newRow("kept in the cache file's queue") << true;
+        QTest::addColumn<bool>("listedBeforeTheEdit");
+        QTest::newRow("kept in the outbox") << false << false;
+        QTest::newRow("kept in the cache file's queue, edited after a start") << true << true;
+        QTest::newRow("kept in the cache file's queue, edited at once") << true << false;
     }
     void anEditedCreateWhoseAnswerIsLostBecomesAnUpdate()
     {
         QFETCH(bool, earlierForm);
+        QFETCH(bool, listedBeforeTheEdit);
         await(m_vault->serverSync().sync());
         m_env.server->dropAnswerOf("POST", "/api/ciphers");
         VaultItem fresh = baseItem(CipherType::SecureNote, "First version");
         fresh.id.clear();
         fresh.notes = QStringLiteral("Left as it was");
         VaultItem kept = await(m_vault->writer().createItem(fresh));
-        if (earlierForm) {
+        if (listedBeforeTheEdit) {
             // The values an edit leaves keep their cipher strings once a start has listed the item.
             QVERIFY(offlineStart().shells.size() > 0);
             QVERIFY(m_env.server->restart());

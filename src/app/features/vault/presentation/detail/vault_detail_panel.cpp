@@ -237,7 +237,7 @@ void VaultDetailPanel::tellFailure(const char *change, std::exception_ptr failur
 {
     qCWarning(lcVaultDetail).noquote() << change << "failed:" << displayTextOf(failure);
     if (const auto l = AppLocalizations::of(this))
-        SnackBar::show(this, failureText(*l, failure), true);
+        SnackBar::show(this, failureText(*l, failure), isFailure(failure));
 }
 
 void VaultDetailPanel::confirmPermanentDelete()

@@ -42,7 +42,7 @@ void VaultSidebar::renameFolder(const FolderNode &node)
                                       } catch (...) {
                                           if (self)
                                               SnackBar::show(self, failureText(texts(self), std::current_exception()),
-                                                             true);
+                                                             isFailure(std::current_exception()));
                                       }
                                   }(self, id, name),
                                   QStringLiteral("rename folder"));
@@ -56,27 +56,28 @@ void VaultSidebar::deleteNode(const FolderNode &node)
     const AppLocalizations &l = texts(this);
     QPointer<VaultSidebar> self(this);
     const FolderNode copy = node;
-    SmallDialogs::confirm(
-        this, l.folderDelete(), l.folderDeleteConfirm(node.path), l.commonCancel(), l.folderDelete(), true,
-        [self, copy] {
-            if (!self)
-                return;
-            launchReported(
-                [](QPointer<VaultSidebar> self, FolderNode node) -> QCoro::Task<> {
-                    try {
-                        ServerVaultAction remove = [node](ServerVaultActions &server) {
-                            return node.organizationId ? server.deleteCollection(*node.organizationId, *node.id)
-                                                       : server.deleteFolder(*node.id);
-                        };
-                        QCoro::Task<> deleting = onServerVault(self->store(), std::move(remove));
-                        co_await deleting;
-                    } catch (...) {
-                        if (self)
-                            SnackBar::show(self, failureText(texts(self), std::current_exception()), true);
-                    }
-                }(self, copy),
-                QStringLiteral("delete folder"));
-        });
+    SmallDialogs::confirm(this, l.folderDelete(), l.folderDeleteConfirm(node.path), l.commonCancel(), l.folderDelete(),
+                          true, [self, copy] {
+                              if (!self)
+                                  return;
+                              launchReported(
+                                  [](QPointer<VaultSidebar> self, FolderNode node) -> QCoro::Task<> {
+                                      try {
+                                          ServerVaultAction remove = [node](ServerVaultActions &server) {
+                                              return node.organizationId
+                                                         ? server.deleteCollection(*node.organizationId, *node.id)
+                                                         : server.deleteFolder(*node.id);
+                                          };
+                                          QCoro::Task<> deleting = onServerVault(self->store(), std::move(remove));
+                                          co_await deleting;
+                                      } catch (...) {
+                                          if (self)
+                                              SnackBar::show(self, failureText(texts(self), std::current_exception()),
+                                                             isFailure(std::current_exception()));
+                                      }
+                                  }(self, copy),
+                                  QStringLiteral("delete folder"));
+                          });
 }
 
 const QList<std::optional<int>> &VaultSidebar::autoLockChoices()

@@ -479,27 +479,40 @@ private Q_SLOTS:
     void trashMessages_data()
     {
         QTest::addColumn<QString>("action"); // the header button, in a trashed item's header but for moveToTrash
-        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("failingCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("move to trash") << QStringLiteral("moveToTrash") << false << QStringLiteral("Moved to Trash");
-        QTest::newRow("restore") << QStringLiteral("restore") << false << QStringLiteral("Item restored");
+        QTest::addColumn<bool>("asError");
+        QTest::newRow("move to trash") << QStringLiteral("moveToTrash") << QString() << QStringLiteral("Moved to Trash")
+                                       << false;
+        QTest::newRow("restore") << QStringLiteral("restore") << QString() << QStringLiteral("Item restored") << false;
         // The item stays where it was, and the person reads why in their language.
-        const QString failure = failureTextOfCode(*lookupAppLocalizations(QStringLiteral("en")),
-                                                  FakeVaultStore::kFailingCode);
-        QTest::newRow("move to trash fails") << QStringLiteral("moveToTrash") << true << failure;
-        QTest::newRow("restore fails") << QStringLiteral("restore") << true << failure;
-        QTest::newRow("delete forever fails") << QStringLiteral("deleteForever") << true << failure;
+        const auto localizations = lookupAppLocalizations(QStringLiteral("en"));
+        const AppLocalizations &en = *localizations;
+        const QString code = FakeVaultStore::kFailingCode;
+        const QString failure = failureTextOfCode(en, code);
+        QTest::newRow("move to trash fails") << QStringLiteral("moveToTrash") << code << failure << true;
+        QTest::newRow("restore fails") << QStringLiteral("restore") << code << failure << true;
+        QTest::newRow("delete forever fails") << QStringLiteral("deleteForever") << code << failure << true;
+        // Sent, its answer lost: it may well be done, and the next sync tells; no error is shown.
+        const QString unconfirmed = QStringLiteral("write_unconfirmed");
+        QTest::newRow("move to trash unanswered")
+            << QStringLiteral("moveToTrash") << unconfirmed << failureTextOfCode(en, unconfirmed) << false;
+        QTest::newRow("delete forever unanswered")
+            << QStringLiteral("deleteForever") << unconfirmed << failureTextOfCode(en, unconfirmed) << false;
     }
     void trashMessages()
     {
         QFETCH(QString, action);
-        QFETCH(bool, fails);
+        QFETCH(QString, failingCode);
         QFETCH(QString, message);
+        QFETCH(bool, asError);
         VaultItem item = login(QStringLiteral("1"));
         if (action != QLatin1String("moveToTrash"))
             item.deletedDate = QDateTime::currentDateTimeUtc();
-        if (fails)
+        if (!failingCode.isEmpty()) {
             store->failingId = item.id;
+            store->failingCode = failingCode;
+        }
         show(item);
         headerButton(action.toLatin1().constData())->click();
         if (action == QLatin1String("deleteForever")) {
@@ -514,7 +527,7 @@ private Q_SLOTS:
         SnackBar *snack = nullptr;
         QTRY_VERIFY((snack = env->root->window()->findChild<SnackBar *>()) && snack->isVisible());
         QCOMPARE(snack->text(), message);
-        QCOMPARE(snack->isError(), fails);
+        QCOMPARE(snack->isError(), asError);
     }
 
     // A card's expiry as the language writes a month and year, with a two-digit month in every
