@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/server_vault/data/vault_item_writer.h"
 #include "support/fake_vault_server.h"
 #include "support/server_vault_env.h"
 #include "support/test_http_server.h"
@@ -166,3 +167,19 @@ struct ServedVault
         });
     }
 };
+
+// The change of a kind the served vault's routes are named by, as the vault page starts it.
+inline QCoro::Task<void> servedChange(VaultItemWriter &writer, const QString &kind)
+{
+    if (kind == QLatin1String("trash"))
+        return writer.softDeleteItem(kServedLogin);
+    if (kind == QLatin1String("restore"))
+        return writer.restoreItem(kServedLogin);
+    if (kind == QLatin1String("remove"))
+        return writer.permanentDeleteItem(kServedLogin);
+    if (kind == QLatin1String("bulk-trash"))
+        return writer.bulkSoftDelete({kServedLogin, kServedNote});
+    if (kind == QLatin1String("folder-rename"))
+        return writer.renameFolder(kServedFolder, QStringLiteral("Renamed"));
+    return writer.deleteFolder(kServedFolder);
+}

@@ -29,21 +29,6 @@ namespace {
 const QString kStoreKey = QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=");
 const char kChildSwitch[] = "--change-until-killed";
 
-QCoro::Task<void> change(VaultItemWriter &writer, const QString &kind)
-{
-    if (kind == QLatin1String("trash"))
-        return writer.softDeleteItem(kServedLogin);
-    if (kind == QLatin1String("restore"))
-        return writer.restoreItem(kServedLogin);
-    if (kind == QLatin1String("remove"))
-        return writer.permanentDeleteItem(kServedLogin);
-    if (kind == QLatin1String("bulk-trash"))
-        return writer.bulkSoftDelete({kServedLogin, kServedNote});
-    if (kind == QLatin1String("folder-rename"))
-        return writer.renameFolder(kServedFolder, QStringLiteral("Renamed"));
-    return writer.deleteFolder(kServedFolder);
-}
-
 void say(const QByteArray &line)
 {
     std::fputs((line + '\n').constData(), stdout);
@@ -65,7 +50,7 @@ int changeUntilKilled(const QString &dataDir, const QString &kind, bool carriedO
     // The request is taken, carried out or not, and its answer held for good.
     served.losing.insert(kind, carriedOut);
     served.holds.insert(kind, std::make_shared<TestHttpHold>());
-    QCoro::Task<void> pending = change(vault->writer(), kind);
+    QCoro::Task<void> pending = servedChange(vault->writer(), kind);
     while (served.received.value(kind) == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     say("port " + QByteArray::number(env.server->port()));

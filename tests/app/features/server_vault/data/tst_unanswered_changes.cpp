@@ -56,22 +56,7 @@ class TestUnansweredChanges : public QObject
     std::unique_ptr<ServerVault> m_vault;
     std::shared_ptr<ServedVault> m_served;
 
-    // The change of a row's kind, as the vault page starts it.
-    QCoro::Task<void> change(const QString &kind)
-    {
-        VaultItemWriter &writer = m_vault->writer();
-        if (kind == QLatin1String("trash"))
-            return writer.softDeleteItem(kItem);
-        if (kind == QLatin1String("restore"))
-            return writer.restoreItem(kItem);
-        if (kind == QLatin1String("remove"))
-            return writer.permanentDeleteItem(kItem);
-        if (kind == QLatin1String("bulk-trash"))
-            return writer.bulkSoftDelete({kItem, kOther});
-        if (kind == QLatin1String("folder-rename"))
-            return writer.renameFolder(kChangedFolder, QStringLiteral("Renamed"));
-        return writer.deleteFolder(kChangedFolder);
-    }
+    QCoro::Task<void> change(const QString &kind) { return servedChange(m_vault->writer(), kind); }
 
     // An update of the item: its name changed, as an edit or the favourite star saves it.
     QCoro::Task<void> save(const QString &name)
