@@ -11,7 +11,7 @@
 #include "features/server_vault/data/vault_api_client.h"
 #include "features/server_vault/data/vault_decryptor.h"
 #include "features/server_vault/data/write_answer.h"
-#include "features/vault/data/ordered_json.h"
+#include "core/ordered_json.h"
 #include "features/vault/domain/vault_logging.h"
 #include "foundation/worker/worker_runner.h"
 
