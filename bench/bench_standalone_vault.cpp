@@ -36,7 +36,7 @@ struct Fixture
           db(std::make_shared<LocalVaultDb>(dir.filePath("standalone_vault.db"))),
           container(std::vector<Override>{localVaultDbProvider.overrideWithValue(db),
                                           secureStorageProvider.overrideWithValue(storage.storage),
-                                          vaultModeProvider.overrideWithValue(kVaultModeStandalone)})
+                                          vaultModeProvider.overrideWithValue(kVaultModeLocal)})
     {
         awaitTask(container.future(vaultModeProvider)); // exports go to the local vault
         LocalCrypto &crypto = container.read(localCryptoProvider);

@@ -189,7 +189,7 @@ private Q_SLOTS:
 
         SettingsPage *page = env.open();
         QPointer<SettingsPage> guard(page);
-        QVERIFY(page->isStandalone());
+        QVERIFY(page->isLocalMode());
         page->findChild<QPushButton *>("resetButton")->click();
         QDialog *confirm = env.dialog("Reset app?");
         QVERIFY(confirm);
