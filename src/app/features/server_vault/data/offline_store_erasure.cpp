@@ -3,7 +3,7 @@
 #include "core/core_logging.h"
 #include "core/errors.h"
 #include "core/storage/database_files.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "core/storage/wipe_files.h"
 #include "foundation/state/provider_container.h"
 

@@ -4,7 +4,7 @@
 #include "core/errors.h"
 #include "core/network/http_exception.h"
 #include "core/network/multipart_body.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/item_value_writer.h"
 #include "features/server_vault/data/json_fields.h"
 #include "features/server_vault/data/outbox_delivery.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/network/http_response.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/outbox_delivery.h"
 #include "features/server_vault/data/server_vault_writing.h"
 #include "core/ordered_json.h"
