@@ -57,7 +57,7 @@ BENCHMARK_CAPTURE(BM_ParseAndDetect, own_with_line_breaks, &ownCsv)->Unit(benchm
 
 struct LocalVault
 {
-    LocalTestEnv env{{vaultModeProvider.overrideWithValue(kVaultModeStandalone)}};
+    LocalTestEnv env{{vaultModeProvider.overrideWithValue(kVaultModeLocal)}};
     LocalVault()
     {
         awaitTask(env.container->future(vaultModeProvider));

@@ -36,7 +36,7 @@ struct Fixture
           db(std::make_shared<LocalVaultDb>(dir.filePath("standalone_vault.db"))),
           container(std::vector<Override>{localVaultDbProvider.overrideWithValue(db),
                                           secureStorageProvider.overrideWithValue(storage.storage),
-                                          vaultModeProvider.overrideWithValue(kVaultModeStandalone)})
+                                          vaultModeProvider.overrideWithValue(kVaultModeLocal)})
     {
         awaitTask(container.future(vaultModeProvider)); // exports go to the local vault
         LocalCrypto &crypto = container.read(localCryptoProvider);
@@ -66,7 +66,7 @@ struct Fixture
                                       {QStringLiteral("https://site%1.example.com/login").arg(i)},
                                       {}};
             const QByteArray id = item.id.toUtf8();
-            const QByteArray record = LocalCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item))).toUtf8();
+            const QByteArray record = LocalCrypto::seal(keys, QString::fromUtf8(localItemToJson(item))).toUtf8();
             const QByteArray updated =
                 QStringLiteral("2025-01-01T00:00:00.%1").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
             sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
@@ -111,7 +111,7 @@ void BM_ReadAndOpenFirstPage(benchmark::State &state)
         QList<VaultItem> items;
         while (sqlite3_step(query) == SQLITE_ROW) {
             const QString record = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(query, 0)));
-            items << standaloneItemFromJson(LocalCrypto::open(keys, record).toUtf8());
+            items << localItemFromJson(LocalCrypto::open(keys, record).toUtf8());
         }
         sqlite3_finalize(query);
         benchmark::DoNotOptimize(items);

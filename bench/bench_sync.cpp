@@ -8,7 +8,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/cipher_item_decryption.h"
 #include "features/server_vault/data/sync_response.h"
 #include "features/server_vault/data/server_vault.h"

@@ -3,7 +3,7 @@
 // on every input: a disagreement aborts.
 // Seeds: fuzz/corpus/compact_item (one item each), with -dict=fuzz/compact_item.dict; the answers
 // in tests/data/sync also work (run with -max_len=240000 so that they stay whole).
-#include "core/storage/cached_answer_rows.h"
+#include "features/server_vault/data/offline_store/cached_answer_rows.h"
 #include "features/server_vault/data/cipher_write_extras.h"
 #include "features/server_vault/data/compact_item_reader.h"
 #include "features/server_vault/data/json_fields.h"

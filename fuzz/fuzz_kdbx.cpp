@@ -4,9 +4,9 @@
 // file never reaches through the integrity checks: the KDBX 4 inner header with its XML, gzip
 // with XML, and the XML alone with protected values.
 #include "core/crypto/stream_ciphers.h"
-#include "core/keepass/kdbx_payload.h"
-#include "core/keepass/kdbx_reader.h"
-#include "core/keepass/kdbx_xml.h"
+#include "features/import/data/keepass/kdbx_payload.h"
+#include "features/import/data/keepass/kdbx_reader.h"
+#include "features/import/data/keepass/kdbx_xml.h"
 #include "platform/platform_error.h"
 
 #include <cstddef>

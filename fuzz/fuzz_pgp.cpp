@@ -6,9 +6,9 @@
 // integrity check.
 #include "core/crypto/key_pair_generation.h"
 #include "core/errors.h"
-#include "core/openpgp/pgp_message.h"
-#include "core/openpgp/pgp_packets.h"
-#include "core/openpgp/pgp_secret_key.h"
+#include "features/import/data/openpgp/pgp_message.h"
+#include "features/import/data/openpgp/pgp_packets.h"
+#include "features/import/data/openpgp/pgp_secret_key.h"
 
 #include <cstddef>
 #include <cstdint>

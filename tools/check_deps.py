@@ -15,6 +15,8 @@ a constant, a type), and it cannot tell a private use from one a header hands on
   - a declared feature that no file of that library includes is a stale declaration, and so is a
     screens declaration of what the logic already hands on, unless the screens use that feature's
     screens;
+  - an include names a header however it is spelt: `"features/..."`, `<features/...>` and a path
+    relative to the including file (`"../../b/domain/b.h"`) are one use;
   - nothing below the screens (foundation, platform, core outside widgets/ and theme/, a
     feature's domain/ and data/) includes a QtWidgets/ header: those libraries do not link
     Widgets, but Qt's include folder would still let such a header compile.
@@ -63,6 +65,16 @@ def includes(path):
                 yield number, m.group(1), m.group(2)
 
 
+def feature_header(src, path, bracket, target):
+    """The features/-relative path an include names, whatever its spelling, or None."""
+    if bracket == '"' and (target.startswith('.') or os.path.isfile(os.path.join(os.path.dirname(path), target))):
+        # The compiler looks beside the including file first.
+        resolved = os.path.relpath(os.path.normpath(os.path.join(os.path.dirname(path), target)),
+                                   os.path.join(src, 'app'))
+        return resolved.replace(os.sep, '/') if FEATURE_INCLUDE.match(resolved) else None
+    return target if FEATURE_INCLUDE.match(target) else None
+
+
 def below_the_screens(rel):
     """True for a file (relative to src/) of a library that does not link Qt Widgets."""
     parts = rel.split('/')
@@ -88,8 +100,9 @@ def check_feature(src, name, declared, breaches):
         part = rel.split('/')[3] if len(rel.split('/')) > 4 else None
         side = 'screens' if part == 'presentation' else 'logic'
         header = path.endswith('.h')
-        for number, bracket, target in includes(path):
-            m = FEATURE_INCLUDE.match(target) if bracket == '"' else None
+        for number, bracket, written in includes(path):
+            target = feature_header(src, path, bracket, written)
+            m = FEATURE_INCLUDE.match(target) if target else None
             if not m or m.group(1) == name:
                 continue
             other = m.group(1)

@@ -490,7 +490,7 @@ private Q_SLOTS:
         LocalTestEnv env(std::move(overrides));
         desktop.exportDialog->target = env.dir.filePath(QStringLiteral("export.csv"));
         desktop.backupDialogs->target = env.dir.filePath(QStringLiteral("backup.db"));
-        env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
+        env.preferences->setValue("sv_vault_mode", kVaultModeLocal);
         awaitTask(env.auth().createVault(QStringLiteral("correct horse")));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
         QWidget root;

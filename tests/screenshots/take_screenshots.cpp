@@ -574,7 +574,7 @@ void settingsAndMigration(const Shot &shot, bool dark)
         false);
     LocalTestEnv env({localBackupDialogsProvider.overrideWithValue(std::make_shared<ScriptedBackupDialogs>()),
                       dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
-    env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
+    env.preferences->setValue("sv_vault_mode", kVaultModeLocal);
     env.preferences->setValue("sv_server_internal_url", server.baseUrl());
     (void)awaitTask(env.auth().createVault(kLocalVaultPassword));
     (void)awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));

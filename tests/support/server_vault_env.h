@@ -3,7 +3,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "foundation/worker/worker_runner.h"
 #include "support/fake_vault_server.h"
 #include "support/await_task.h"

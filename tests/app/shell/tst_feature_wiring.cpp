@@ -217,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(!container->read(vaultStoreProvider).isLocal()); // no mode chosen yet
         const std::shared_ptr<VaultStore> server = container->read(vaultStoreProvider).shared_from_this();
 
-        awaitTask(store.storage->saveVaultMode(kVaultModeStandalone));
+        awaitTask(store.storage->saveVaultMode(kVaultModeLocal));
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
         QVERIFY(container->read(vaultStoreProvider).isLocal());
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(container->read(vaultStoreProvider).serverActions());
         QVERIFY(!container->read(vaultStoreProvider).paging());
 
-        awaitTask(store.storage->saveVaultMode(kVaultModeStandalone));
+        awaitTask(store.storage->saveVaultMode(kVaultModeLocal));
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
         QVERIFY(told > 0);

@@ -4,7 +4,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/errors.h"
 #include "core/network/http_exception.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "core/widgets/snack_bar.h"
 #include "features/audit_log/domain/audit_log_notifier.h"
 #include "features/auth/domain/auth_notifier.h"

@@ -19,8 +19,8 @@ const QString kSavedPasswordKey = QStringLiteral("saved_password");
 const QString kRememberPasswordKey = QStringLiteral("remember_password");
 const QString kDeviceIdentifierKey = QStringLiteral("device_identifier");
 const QString kVaultModeKey = QStringLiteral("vault_mode");
-const QString kStandaloneSaltKey = QStringLiteral("standalone_salt");
-const QString kStandaloneVerifierKey = QStringLiteral("standalone_verifier");
+const QString kLocalVaultSaltKey = QStringLiteral("standalone_salt");
+const QString kLocalVaultVerifierKey = QStringLiteral("standalone_verifier");
 const QString kDbKeyKey = QStringLiteral("db_encryption_key");
 const QString kAutoLockMinutesKey = QStringLiteral("auto_lock_minutes");
 const QString kInternalUrlKey = QStringLiteral("server_internal_url");
@@ -59,7 +59,7 @@ const OwnedStorageRegistration ownedBySettingsStore({
     stored(kSecretKeys),
     stored({kUserEmailKey,         kVaultProfileKeyKey,    kKdfInfoKey,
             kRememberPasswordKey,  kDeviceIdentifierKey,   kVaultModeKey,
-            kStandaloneSaltKey,    kStandaloneVerifierKey, kAutoLockMinutesKey,
+            kLocalVaultSaltKey,    kLocalVaultVerifierKey, kAutoLockMinutesKey,
             kInternalUrlKey,       kExternalUrlKey,        kPinnedCertKey,
             kAllowSelfSignedKey,   kConnectTimeoutKey,     kReceiveTimeoutKey,
             kOnboardingDoneKey,    kVaultProfilesKey,      kActiveProfileKey,
@@ -238,19 +238,19 @@ QCoro::Task<> SecureStorageService::saveVaultMode(QString mode)
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getStandaloneSalt()
 {
-    return read(kStandaloneSaltKey);
+    return read(kLocalVaultSaltKey);
 }
 QCoro::Task<> SecureStorageService::saveStandaloneSalt(QString salt)
 {
-    return write(kStandaloneSaltKey, salt);
+    return write(kLocalVaultSaltKey, salt);
 }
 QCoro::Task<std::optional<QString>> SecureStorageService::getStandaloneVerifier()
 {
-    return read(kStandaloneVerifierKey);
+    return read(kLocalVaultVerifierKey);
 }
 QCoro::Task<> SecureStorageService::saveStandaloneVerifier(QString verifier)
 {
-    return write(kStandaloneVerifierKey, verifier);
+    return write(kLocalVaultVerifierKey, verifier);
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getDbKey()

@@ -62,7 +62,7 @@ struct RoundTripFixture
                                           apiUrl);
                                   })});
         scope = std::make_unique<LocalizationScope>(&root, QStringLiteral("en"), QStringList{QStringLiteral("en")});
-        env->preferences->setValue("sv_vault_mode", kVaultModeStandalone);
+        env->preferences->setValue("sv_vault_mode", kVaultModeLocal);
         awaitTask(env->auth().createVault(kVaultPassword));
         awaitTask(env->vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
         awaitTask(env->vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));

@@ -193,6 +193,30 @@ private Q_SLOTS:
         QVERIFY(!f.state().value().checked);
         QVERIFY(f.state().value().items.isEmpty());
     }
+
+    // The answer to a check still out at a lock names the last session's items: it shows nowhere.
+    void answerAfterTheLockShowsNothing()
+    {
+        Fixture f(loadedVault({loginItem("a", "p", "ann@example.com")}));
+        auto hold = std::make_shared<TestHttpHold>();
+        f.server.addRoute("POST", "/api/dark-web-monitoring/check", [hold](const TestHttpRequest &) {
+            TestHttpResponse answer = TestHttpResponse::json(QJsonDocument(QJsonObject{
+                {"results", QJsonArray{QJsonObject{
+                                {"email", "ann@example.com"}, {"isCompromised", true}, {"breaches", kBreaches}}}}}));
+            answer.hold = hold;
+            return answer;
+        });
+        ProviderSubscription watch = f.container->listen(darkWebMonitoringProvider, [](auto) {});
+        QCoro::Task<> checking = f.notifier().checkEmails();
+        QTRY_COMPARE(f.server.count("POST", "/api/dark-web-monitoring/check"), 1);
+        f.container->read(serverVaultNotifierProvider.notifier).reset();
+        QTRY_VERIFY(f.state().hasValue());
+        hold->release();
+        awaitTask(std::move(checking));
+        QVERIFY(f.state().hasValue());
+        QVERIFY(!f.state().value().checked);
+        QVERIFY(f.state().value().items.isEmpty());
+    }
 };
 
 OLVARIN_TEST_GUILESS(TestDarkWebMonitoringNotifier)

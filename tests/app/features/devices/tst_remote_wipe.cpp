@@ -4,7 +4,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/database_files.h"
 #include "core/storage/owned_storage_registry.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/devices/domain/remote_wipe_service.h"
 #include "features/favicon/data/favicon_cache_service.h"

@@ -72,7 +72,7 @@ struct LocalImportEnv : LocalTestEnv
     WorkerRunner &workers() { return container->read(workerRunnerProvider); }
     static std::vector<Override> withMode(std::vector<Override> extra)
     {
-        extra.push_back(vaultModeProvider.overrideWithValue(kVaultModeStandalone));
+        extra.push_back(vaultModeProvider.overrideWithValue(kVaultModeLocal));
         return extra;
     }
 };

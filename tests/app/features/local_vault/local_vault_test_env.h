@@ -84,7 +84,7 @@ public:
     // the editor and the other users of the vault store then work on the local vault.
     void chooseLocalMode()
     {
-        awaitTask(storage->saveVaultMode(kVaultModeStandalone));
+        awaitTask(storage->saveVaultMode(kVaultModeLocal));
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
         m_localModeChosen = true;

@@ -127,7 +127,7 @@ private Q_SLOTS:
 void TestLocalMigrationService::movesEveryItemAndSwitchesToServer()
 {
     saveLocalItems();
-    QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<QString>(kVaultModeStandalone));
+    QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<QString>(kVaultModeLocal));
     const QByteArray localBefore = fileDigest(m_env->dbPath());
 
     QCOMPARE(migrate(), (Calls{{1, 3}, {2, 3}, {3, 3}}));
@@ -225,8 +225,8 @@ void TestLocalMigrationService::failureAfterSecondUploadLeavesTheLocalVault()
     QVERIFY2(failure->displayText().contains(QLatin1String("HTTP 500")), qPrintable(failure->displayText()));
     QCOMPARE(m_server->count("POST", "/api/ciphers"), 3);
 
-    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeStandalone));
-    QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<QString>(kVaultModeStandalone));
+    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeLocal));
+    QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<QString>(kVaultModeLocal));
     QCOMPARE(fileDigest(m_env->dbPath()), localBefore);
     QCOMPARE(m_env->setting("standalone_salt"), salt);
     QCOMPARE(m_env->setting("standalone_verifier"), verifier);
@@ -279,7 +279,7 @@ void TestLocalMigrationService::failuresBeforeAnyUpload()
     QCOMPARE(failure->uploaded(), 0);
     QCOMPARE(m_server->requests().size(), requests);
     QCOMPARE(m_server->count("POST", "/api/ciphers"), 0);
-    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeStandalone));
+    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeLocal));
     QCOMPARE(fileDigest(m_env->dbPath()), localBefore);
     QVERIFY(!m_env->container->read(vaultCryptoServiceProvider).isUnlocked());
 }

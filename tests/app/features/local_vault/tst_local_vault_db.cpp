@@ -193,7 +193,7 @@ void TestLocalVaultDb::upgradeFromVersionOne()
         raw.exec("PRAGMA user_version = 1");
         for (const auto &[id, type] : {std::pair{"a", CipherType::Login}, {"b", CipherType::Card}}) {
             const QString record = LocalCrypto::seal(*m_crypto.keys(),
-                                                     QString::fromUtf8(standaloneItemToJson(makeItem(id, type))));
+                                                     QString::fromUtf8(localItemToJson(makeItem(id, type))));
             raw.exec(
                 QStringLiteral("INSERT INTO items VALUES ('%1', '%2', '2001-01-01T00:00:00.000')").arg(id, record));
         }
@@ -342,7 +342,7 @@ void TestLocalVaultDb::itemRecordKeyOrder()
     VaultItem item = makeItem("k");
     item.revisionDate = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 6), Qt::LocalTime);
     item.login->passwordExpiresAt = QDateTime(QDate(2030, 6, 1), QTime(8, 0), Qt::UTC);
-    const QByteArray json = standaloneItemToJson(item);
+    const QByteArray json = localItemToJson(item);
     QCOMPARE(json, QByteArray(R"({"id":"k","type":0,"name":"Item k","folderId":null,"favorite":false,"reprompt":0,)"
                               R"("notes":null,"revisionDate":"2024-01-02T03:04:05.006","tags":[],"login":)"
                               R"({"username":"user","password":"pw","totp":null,"uris":["https://a.example"],)"

@@ -40,7 +40,7 @@ struct SectionFixture
     {
         // Keyed as the app keys it at start: a migration's changes pass through the offline store.
         awaitTask(offlineStoreCrypto->init(*env.storage));
-        env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
+        env.preferences->setValue("sv_vault_mode", kVaultModeLocal);
         if (!serverUrl.isEmpty())
             env.preferences->setValue("sv_server_internal_url", serverUrl);
         awaitTask(env.auth().createVault(kPassword));

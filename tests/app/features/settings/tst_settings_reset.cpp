@@ -4,7 +4,7 @@
 #include "core/config/server_config_notifier.h"
 #include "core/storage/database_files.h"
 #include "core/storage/owned_storage_registry.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/cloud_backup/data/cloud_backup_providers.h"
 #include "features/cloud_backup/data/cloud_credentials_store.h"
 #include "features/favicon/data/favicon_cache_service.h"
@@ -189,7 +189,7 @@ private Q_SLOTS:
 
         SettingsPage *page = env.open();
         QPointer<SettingsPage> guard(page);
-        QVERIFY(page->isStandalone());
+        QVERIFY(page->isLocalMode());
         page->findChild<QPushButton *>("resetButton")->click();
         QDialog *confirm = env.dialog("Reset app?");
         QVERIFY(confirm);

@@ -2,12 +2,9 @@
 
 #include "core/crypto/vault_crypto_service.h"
 #include "core/coded_failures.h"
-#include "core/storage/database_files.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_file_deleter.h"
 #include "core/storage/secure_storage_service.h"
-#include "core/storage/vault_cache_service.h"
-#include "core/storage/wipe_files.h"
 #include "features/auth/domain/session_lock.h"
 #include "features/devices/domain/device_erase_steps.h"
 #include "platform/files/private_temp_dir.h"
@@ -85,24 +82,6 @@ private:
             co_await deleting;
             if (!m_container)
                 co_return;
-        }
-        try {
-            auto closing = m_container->read(vaultCacheServiceProvider).shutDown();
-            co_await closing;
-        } catch (...) {
-            // A cache that was never set up has no handle open; its file still goes below.
-            qCDebug(m_log).noquote() << "sync cache close:" << displayTextOf(std::current_exception());
-        }
-        try {
-            const QString cachePath = VaultCacheService::databasePath();
-            const QString damagedPath = VaultCacheService::damagedCopyPath();
-            const QString outboxPath = VaultCacheService::outboxPath();
-            auto wiping = wipeFiles(sqliteDatabaseFiles(cachePath) + sqliteDatabaseFiles(damagedPath)
-                                        + sqliteDatabaseFiles(outboxPath),
-                                    {cachePath, damagedPath, outboxPath});
-            co_await wiping;
-        } catch (...) {
-            fail("sync cache wipe");
         }
     }
 

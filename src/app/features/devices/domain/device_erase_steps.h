@@ -20,8 +20,8 @@ struct DeviceEraseSteps
 {
     // After the crypto service's keys and the signed-in session, before the database key.
     std::vector<std::function<void(ProviderContainer &, const DeviceEraseFailed &)>> dropKeys;
-    // Closes and deletes a feature's databases, before the sync cache. The container outlives
-    // the step: it lives as long as the application.
+    // Closes and deletes a feature's databases (the local vault's, the server vault's offline
+    // store). The container outlives the step: it lives as long as the application.
     std::vector<std::function<QCoro::Task<>(ProviderContainer &, DeviceEraseFailed)>> deleteDatabases;
     // After the databases, before the temporary files.
     std::vector<std::function<QCoro::Task<>(ProviderContainer &, DeviceEraseFailed)>> deleteCaches;

@@ -1,6 +1,6 @@
 #include "features/export/data/vault_export_format.h"
 
-#include "features/vault/data/ordered_json.h"
+#include "core/ordered_json.h"
 #include "features/vault/domain/item_details_schema.h"
 
 namespace VaultExportFormat {

@@ -3,7 +3,7 @@
 #include "core/coded_failures.h"
 #include "features/export/data/export_save_dialog.h"
 #include "features/export/data/vault_export_format.h"
-#include "features/vault/data/ordered_json.h"
+#include "core/ordered_json.h"
 #include "foundation/worker/worker_runner.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "features/import/data/keepass_provider.h"
 
 #include "core/errors.h"
-#include "core/keepass/keepass_reader_provider.h"
+#include "features/import/data/keepass/keepass_reader_provider.h"
 #include "core/storage/owned_storage_registry.h"
 #include "features/import/data/third_party_prompts.h"
 #include "features/import/domain/third_party_vault_service.h"

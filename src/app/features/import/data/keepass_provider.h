@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/keepass/keepass_database_reader.h"
+#include "features/import/data/keepass/keepass_database_reader.h"
 #include "features/import/domain/third_party_vault_provider.h"
 
 #include <memory>

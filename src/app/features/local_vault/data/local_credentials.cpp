@@ -6,7 +6,7 @@
 #include "features/local_vault/domain/local_vault_logging.h"
 
 // The storage and the vault file are services of the root container, which outlive the task.
-QCoro::Task<LocalCredentials> readStandaloneCredentials(SecureStorageService &storage, LocalVaultDb &db)
+QCoro::Task<LocalCredentials> readLocalCredentials(SecureStorageService &storage, LocalVaultDb &db)
 {
     LocalCredentials c;
     auto readSalt = storage.getStandaloneSalt();

@@ -27,4 +27,4 @@ struct LocalCredentials
 };
 
 // An unreadable vault file counts as no record; opening it reports the failure later.
-QCoro::Task<LocalCredentials> readStandaloneCredentials(SecureStorageService &storage, LocalVaultDb &db);
+QCoro::Task<LocalCredentials> readLocalCredentials(SecureStorageService &storage, LocalVaultDb &db);

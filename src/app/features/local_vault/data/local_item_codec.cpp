@@ -1,5 +1,6 @@
 #include "features/local_vault/data/local_item_codec.h"
 
+#include "core/ordered_json.h"
 #include "features/local_vault/data/local_crypto.h"
 #include "features/vault/domain/item_details_schema.h"
 
@@ -10,41 +11,6 @@
 #include <cmath>
 
 namespace {
-
-// Writes a JSON object with its keys in the order they are added.
-class OrderedJsonObject
-{
-public:
-    OrderedJsonObject &add(const char *key, const QJsonValue &value)
-    {
-        const QByteArray encoded = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        return addRaw(key, encoded.mid(1, encoded.size() - 2));
-    }
-    OrderedJsonObject &add(const char *key, const QString &value) { return add(key, QJsonValue(value)); }
-    OrderedJsonObject &add(const char *key, const std::optional<QString> &value)
-    {
-        return add(key, value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null));
-    }
-    OrderedJsonObject &addRaw(const char *key, const QByteArray &json)
-    {
-        if (!m_body.isEmpty())
-            m_body += ',';
-        m_body += '"';
-        m_body += key;
-        m_body += "\":";
-        m_body += json;
-        return *this;
-    }
-    QByteArray toJson() const { return '{' + m_body + '}'; }
-
-private:
-    QByteArray m_body;
-};
-
-QByteArray stringArray(const QStringList &list)
-{
-    return QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact);
-}
 
 [[noreturn]] void malformed(const QString &what)
 {
@@ -107,12 +73,12 @@ std::optional<QDateTime> parseDate(const QJsonValue &v)
 }
 
 template<typename Details>
-QByteArray detailsJson(const Details &details)
+OrderedJson detailsJson(const Details &details)
 {
-    OrderedJsonObject json;
+    OrderedJson json = OrderedJson::object();
     for (const DetailsField<Details> &field : detailsFields<Details>())
-        json.add(field.name, details.*field.member);
-    return json.toJson();
+        json.insert(QLatin1String(field.name), details.*field.member);
+    return json;
 }
 
 // Card and identity records fail on a value that is not a text; an SSH key's such value reads as
@@ -154,7 +120,7 @@ QList<CustomField> readFields(const QJsonValue &v)
 
 } // namespace
 
-QString standaloneIsoDateTime(const QDateTime &dateTime)
+QString localIsoDateTime(const QDateTime &dateTime)
 {
     const QString format = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
     if (dateTime.timeSpec() == Qt::LocalTime)
@@ -162,52 +128,49 @@ QString standaloneIsoDateTime(const QDateTime &dateTime)
     return dateTime.toUTC().toString(format) + u'Z';
 }
 
-QByteArray standaloneItemToJson(const VaultItem &item)
+QByteArray localItemToJson(const VaultItem &item)
 {
-    OrderedJsonObject json;
-    json.add("id", item.id)
-        .add("type", int(item.type))
-        .add("name", item.name)
-        .add("folderId", item.folderId)
-        .add("favorite", item.favorite)
-        .add("reprompt", item.reprompt)
-        .add("notes", item.notes)
-        .add("revisionDate", standaloneIsoDateTime(item.revisionDate))
-        .addRaw("tags", stringArray(item.tags));
+    OrderedJson json = OrderedJson::object();
+    json.insert("id", item.id)
+        .insert("type", int(item.type))
+        .insert("name", item.name)
+        .insert("folderId", item.folderId)
+        .insert("favorite", item.favorite)
+        .insert("reprompt", item.reprompt)
+        .insert("notes", item.notes)
+        .insert("revisionDate", localIsoDateTime(item.revisionDate))
+        .insert("tags", OrderedJson::texts(item.tags));
     if (const auto &l = item.login) {
-        OrderedJsonObject login;
+        OrderedJson login = OrderedJson::object();
         for (const DetailsField<LoginDetails> &field : kLoginTextFields)
-            login.add(field.name, (*l).*field.member);
-        login.addRaw("uris", stringArray(l->uris))
-            .add("passwordExpiresAt", l->passwordExpiresAt
-                                          ? std::optional(standaloneIsoDateTime(l->passwordExpiresAt->toUTC()))
-                                          : std::nullopt);
-        json.addRaw("login", login.toJson());
+            login.insert(QLatin1String(field.name), (*l).*field.member);
+        login.insert("uris", OrderedJson::texts(l->uris))
+            .insert("passwordExpiresAt", l->passwordExpiresAt
+                                             ? std::optional(localIsoDateTime(l->passwordExpiresAt->toUTC()))
+                                             : std::nullopt);
+        json.insert("login", std::move(login));
     }
     if (item.card)
-        json.addRaw("card", detailsJson(*item.card));
+        json.insert("card", detailsJson(*item.card));
     if (item.identity)
-        json.addRaw("identity", detailsJson(*item.identity));
+        json.insert("identity", detailsJson(*item.identity));
     if (!item.fields.isEmpty()) {
-        QByteArray fields = "[";
+        OrderedJson fields = OrderedJson::array();
         for (const CustomField &f : item.fields) {
-            OrderedJsonObject field;
-            field.add("name", f.name)
-                .add("value", f.value)
-                .add("type", customFieldTypeToWire(f.type))
-                .add("linkedId", f.linkedId ? QJsonValue(*f.linkedId) : QJsonValue(QJsonValue::Null));
-            if (fields.size() > 1)
-                fields += ',';
-            fields += field.toJson();
+            fields.append(OrderedJson::object()
+                              .insert("name", f.name)
+                              .insert("value", f.value)
+                              .insert("type", customFieldTypeToWire(f.type))
+                              .insert("linkedId", f.linkedId));
         }
-        json.addRaw("fields", fields + ']');
+        json.insert("fields", std::move(fields));
     }
     if (item.sshKey)
-        json.addRaw("sshKey", detailsJson(*item.sshKey));
+        json.insert("sshKey", detailsJson(*item.sshKey));
     return json.toJson();
 }
 
-VaultItem standaloneItemFromJson(const QByteArray &text)
+VaultItem localItemFromJson(const QByteArray &text)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
@@ -257,12 +220,12 @@ VaultItem standaloneItemFromJson(const QByteArray &text)
     return item;
 }
 
-QByteArray standaloneFolderToJson(const VaultFolder &folder)
+QByteArray localFolderToJson(const VaultFolder &folder)
 {
-    return OrderedJsonObject().add("id", folder.id).add("name", folder.name).toJson();
+    return OrderedJson::object().insert("id", folder.id).insert("name", folder.name).toJson();
 }
 
-VaultFolder standaloneFolderFromJson(const QByteArray &text)
+VaultFolder localFolderFromJson(const QByteArray &text)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(text);
     const QJsonObject o = doc.object();

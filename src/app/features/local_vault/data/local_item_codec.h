@@ -10,12 +10,12 @@
 // of this format ignore keys they do not know. Besides the base keys the item record keeps the
 // custom fields ("fields"), the SSH key ("sshKey") and the identity's "address3", so nothing the
 // editor lets a user enter is lost.
-QByteArray standaloneItemToJson(const VaultItem &item);
+QByteArray localItemToJson(const VaultItem &item);
 // Throws LocalFormatError when the text is not an item record of the expected shape.
-VaultItem standaloneItemFromJson(const QByteArray &json);
+VaultItem localItemFromJson(const QByteArray &json);
 
-QByteArray standaloneFolderToJson(const VaultFolder &folder);
-VaultFolder standaloneFolderFromJson(const QByteArray &json);
+QByteArray localFolderToJson(const VaultFolder &folder);
+VaultFolder localFolderFromJson(const QByteArray &json);
 
 // ISO-8601 with milliseconds, "Z" for UTC and no zone designator for local time.
-QString standaloneIsoDateTime(const QDateTime &dateTime);
+QString localIsoDateTime(const QDateTime &dateTime);

@@ -21,7 +21,7 @@ public:
             co_return false;
         auto &storage = m_container->read(secureStorageProvider);
         auto &db = m_container->read(localVaultDbProvider);
-        auto reading = readStandaloneCredentials(storage, db);
+        auto reading = readLocalCredentials(storage, db);
         const LocalCredentials stored = co_await reading;
         if (!stored.isComplete())
             co_return false;

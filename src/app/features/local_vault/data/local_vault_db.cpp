@@ -127,7 +127,7 @@ std::optional<VaultItem> openItem(const std::optional<LocalRecordKeys> &keys, co
     if (!keys || !record)
         return std::nullopt;
     try {
-        return standaloneItemFromJson(LocalCrypto::open(*keys, *record).toUtf8());
+        return localItemFromJson(LocalCrypto::open(*keys, *record).toUtf8());
     } catch (...) {
         // A damaged record is left out of the list and stays in the file untouched.
         qCWarning(lcLocalVault).noquote() << "item record not readable:" << displayTextOf(std::current_exception());
@@ -262,7 +262,7 @@ QList<VaultFolder> LocalVaultDb::readFolders(sqlite3 *db, const std::optional<Lo
         if (!keys || !record)
             continue;
         try {
-            folders << standaloneFolderFromJson(LocalCrypto::open(*keys, *record).toUtf8());
+            folders << localFolderFromJson(LocalCrypto::open(*keys, *record).toUtf8());
         } catch (...) {
             // A damaged folder record is left out and stays in the file untouched.
             qCWarning(lcLocalVault).noquote()
@@ -389,7 +389,7 @@ QCoro::Task<> LocalVaultDb::upsertItem(VaultItem item, const LocalCrypto &crypto
     if (!writtenAt.isValid())
         writtenAt = QDateTime::currentDateTimeUtc();
     auto write = [this, keys = std::move(keys), item, writtenAt] {
-        const QString record = LocalCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item)));
+        const QString record = LocalCrypto::seal(keys, QString::fromUtf8(localItemToJson(item)));
         sqlite3 *db = openedHandle();
         // One transaction, so that a second writer of the file cannot take the same place.
         inTransaction(db, [&] {
@@ -414,7 +414,7 @@ QCoro::Task<QStringList> LocalVaultDb::insertItems(QList<VaultItem> items, const
         records.reserve(items.size());
         texts.reserve(items.size());
         for (const VaultItem &item : items) {
-            records.append(LocalCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item))));
+            records.append(LocalCrypto::seal(keys, QString::fromUtf8(localItemToJson(item))));
             texts.append(VaultSearch::searchTextOf(item, VaultSearchRules::localVault()));
         }
         sqlite3 *db = openedHandle();
@@ -449,7 +449,7 @@ QCoro::Task<> LocalVaultDb::upsertFolder(VaultFolder folder, const LocalCrypto &
 {
     auto keys = requireKeys(crypto);
     auto write = [this, keys = std::move(keys), folder] {
-        const QString record = LocalCrypto::seal(keys, QString::fromUtf8(standaloneFolderToJson(folder)));
+        const QString record = LocalCrypto::seal(keys, QString::fromUtf8(localFolderToJson(folder)));
         Statement(openedHandle(), "INSERT OR REPLACE INTO folders (id, enc_json) VALUES (?, ?)")
             .bind(1, folder.id)
             .bind(2, record)

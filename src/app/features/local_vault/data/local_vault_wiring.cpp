@@ -13,7 +13,7 @@ namespace {
 std::shared_ptr<VaultStore> makeVaultStoreForMode(Ref &ref)
 {
     const std::optional<std::optional<QString>> mode = ref.watch(vaultModeProvider).valueOrNull();
-    if (mode && *mode == kVaultModeStandalone)
+    if (mode && *mode == kVaultModeLocal)
         return makeLocalVaultStore(ref);
     return makeServerVaultStore(ref);
 }

@@ -21,7 +21,7 @@ QCoro::Task<> LocalAuthNotifier::openVault()
         // Keys that opened nothing are not kept, and the user is not left on a spinner.
         qCWarning(lcLocalVault) << "vault database could not be read after unlock";
         ref().read(localCryptoProvider).clearKeys();
-        setState(LocalAuthError{kStandaloneVaultUnreadable});
+        setState(LocalAuthError{kLocalVaultUnreadable});
         co_return;
     }
     setState(LocalAuthDone{});
@@ -63,12 +63,12 @@ QCoro::Task<> LocalAuthNotifier::login(QString password)
         auto &storage = ref().read(secureStorageProvider);
         auto &crypto = ref().read(localCryptoProvider);
         auto &db = ref().read(localVaultDbProvider);
-        auto reading = readStandaloneCredentials(storage, db);
+        auto reading = readLocalCredentials(storage, db);
         const LocalCredentials stored = co_await reading;
         if (!self)
             co_return;
         if (!stored.isComplete()) {
-            setState(LocalAuthError{kStandaloneVaultNotFound});
+            setState(LocalAuthError{kLocalVaultNotFound});
             co_return;
         }
         const QString &salt = *stored.salt;
@@ -79,7 +79,7 @@ QCoro::Task<> LocalAuthNotifier::login(QString password)
         if (!self)
             co_return;
         if (!matches) {
-            setState(LocalAuthError{kStandaloneWrongPassword});
+            setState(LocalAuthError{kLocalWrongPassword});
             co_return;
         }
         // Keep the settings and the file in step.

@@ -29,8 +29,8 @@ struct LocalAuthDone
 using LocalAuthState = std::variant<LocalAuthIdle, LocalAuthLoading, LocalAuthError, LocalAuthDone>;
 
 // Message of a login whose password was wrong.
-inline const QString kStandaloneWrongPassword = QStringLiteral("wrong_password");
+inline const QString kLocalWrongPassword = QStringLiteral("wrong_password");
 // Message of a login without a stored vault.
-inline const QString kStandaloneVaultNotFound = QStringLiteral("Vault not found. Create a new vault first.");
+inline const QString kLocalVaultNotFound = QStringLiteral("Vault not found. Create a new vault first.");
 // Message of an unlock whose keys were right but whose database could not be read.
-inline const QString kStandaloneVaultUnreadable = QStringLiteral("vault_unreadable");
+inline const QString kLocalVaultUnreadable = QStringLiteral("vault_unreadable");

@@ -14,9 +14,9 @@ void appendShells(QList<VaultItemShell> &shells, const QList<VaultItem> &items, 
 
 } // namespace
 
-LocalMergedPage mergeStandalonePage(const QList<VaultItem> &loaded, const QStringList *loadedTexts,
-                                    const QList<VaultItemShell> *loadedShells, const LocalItemPage &page,
-                                    const LocalPageEdits &edits)
+LocalMergedPage mergeLocalPage(const QList<VaultItem> &loaded, const QStringList *loadedTexts,
+                               const QList<VaultItemShell> *loadedShells, const LocalItemPage &page,
+                               const LocalPageEdits &edits)
 {
     LocalMergedPage out;
     out.withTexts = loadedTexts && page.searchTexts.size() == page.items.size();

@@ -27,9 +27,9 @@ using LocalPageEdits = QHash<QString, std::optional<VaultItem>>;
 // what is loaded. `loadedTexts` is null or one text per loaded item; the merge keeps texts only
 // when both the loaded items and the page have them. `loadedShells` is null or one shell per
 // loaded item; the shells are made for those it lacks.
-LocalMergedPage mergeStandalonePage(const QList<VaultItem> &loaded, const QStringList *loadedTexts,
-                                    const QList<VaultItemShell> *loadedShells, const LocalItemPage &page,
-                                    const LocalPageEdits &edits);
+LocalMergedPage mergeLocalPage(const QList<VaultItem> &loaded, const QStringList *loadedTexts,
+                               const QList<VaultItemShell> *loadedShells, const LocalItemPage &page,
+                               const LocalPageEdits &edits);
 
 // The items written in bulk in front of the loaded ones, with their search texts and shells.
 struct LocalWrittenList

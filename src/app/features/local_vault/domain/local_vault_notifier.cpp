@@ -149,8 +149,8 @@ QCoro::Task<> LocalVaultNotifier::loadMore(int rows)
             auto job = [items = now.items, texts = readyTexts ? std::optional(*readyTexts) : std::nullopt,
                         shells = readyShells ? std::optional(*readyShells) : std::nullopt, sharedPage,
                         edits = m_pageEdits, before = readyItemsById(now)] {
-                LocalMergedPage page = mergeStandalonePage(items, texts ? &*texts : nullptr,
-                                                           shells ? &*shells : nullptr, *sharedPage, edits);
+                LocalMergedPage page = mergeLocalPage(items, texts ? &*texts : nullptr, shells ? &*shells : nullptr,
+                                                      *sharedPage, edits);
                 VaultItemMap byId = itemsByIdAfter(before, items, page.items);
                 return std::pair(std::move(page), std::move(byId));
             };
@@ -177,7 +177,7 @@ QCoro::Task<> LocalVaultNotifier::loadMore(int rows)
             if (!unchanged)
                 continue;
         } else {
-            merged = mergeStandalonePage(now.items, readyTexts, readyShells, *sharedPage, m_pageEdits);
+            merged = mergeLocalPage(now.items, readyTexts, readyShells, *sharedPage, m_pageEdits);
         }
         endPageMerge();
         // The items are those merged, but the rest of the state (folders, saving) may have

@@ -13,4 +13,4 @@ QCoro::Task<std::optional<QString>> readVaultMode(Ref &ref);
 inline const FutureProvider<std::optional<QString>> vaultModeProvider{readVaultMode};
 
 inline const QString kVaultModeServer = QStringLiteral("server");
-inline const QString kVaultModeStandalone = QStringLiteral("standalone");
+inline const QString kVaultModeLocal = QStringLiteral("standalone");

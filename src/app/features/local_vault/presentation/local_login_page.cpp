@@ -78,7 +78,7 @@ void LocalLoginPage::render(const LocalAuthState &state)
 {
     QString message;
     if (const auto *error = std::get_if<LocalAuthError>(&state))
-        message = error->message == kStandaloneVaultUnreadable ? m_unreadable : m_incorrect;
+        message = error->message == kLocalVaultUnreadable ? m_unreadable : m_incorrect;
     else if (m_emptySubmitted)
         message = m_required;
     m_passwordError->setText(message);

@@ -76,7 +76,7 @@ void LocalSetupPage::render(const LocalAuthState &state)
 {
     const auto *error = std::get_if<LocalAuthError>(&state);
     QString text;
-    if (error && error->message == kStandaloneVaultUnreadable)
+    if (error && error->message == kLocalVaultUnreadable)
         text = m_unreadable;
     else if (const auto l = LocalizationScope::localizationsNear(this); error && error->failure && l)
         text = failureText(*l, error->failure);

@@ -32,7 +32,7 @@ ModePickerPage::ModePickerPage(ProviderContainer &container, QWidget *parent)
     m_subtitle = addCentredLabel(0, false, true);
     column()->addSpacing(12);
     m_serverCard = addModeCard(QStringLiteral("serverCard"), QStringLiteral("cloud"), kVaultModeServer);
-    m_localCard = addModeCard(QStringLiteral("localCard"), QStringLiteral("lock"), kVaultModeStandalone);
+    m_localCard = addModeCard(QStringLiteral("localCard"), QStringLiteral("lock"), kVaultModeLocal);
     column()->addStretch();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/crypto/vault_crypto_service.h"
-#include "core/storage/cached_answer_rows.h"
+#include "features/server_vault/data/offline_store/cached_answer_rows.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/vault/data/ordered_json.h"
+#include "core/ordered_json.h"
 #include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>

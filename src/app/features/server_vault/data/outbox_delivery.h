@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/vault_api_client.h"
 #include "features/server_vault/data/write_answer.h"
 

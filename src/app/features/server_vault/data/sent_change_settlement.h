@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/storage/cached_answer_rows.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/cached_answer_rows.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 
 #include <QHash>
 #include <QList>

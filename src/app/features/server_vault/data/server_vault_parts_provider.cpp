@@ -3,7 +3,7 @@
 #include "core/config/server_config_notifier.h"
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/server_vault.h"
 #include "foundation/worker/worker_runner.h"
 

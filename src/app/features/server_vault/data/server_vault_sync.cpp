@@ -3,7 +3,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/errors.h"
 #include "core/storage/secure_storage_service.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/cipher_write_extras.h"
 #include "features/server_vault/data/json_fields.h"
 #include "features/server_vault/data/outbox_delivery.h"

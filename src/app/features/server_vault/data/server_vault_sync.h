@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/server_vault_syncing.h"
 #include "features/server_vault/data/sync_answer_reader.h"
 #include "features/server_vault/data/sync_result.h"

@@ -1,7 +1,7 @@
 #include "features/server_vault/data/server_vault_sync.h"
 
 #include "core/errors.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/vault/domain/sync_notice.h"
 #include "features/vault/domain/vault_logging.h"
 

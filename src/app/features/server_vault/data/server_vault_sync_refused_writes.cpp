@@ -3,7 +3,7 @@
 #include "features/server_vault/data/server_vault_sync.h"
 
 #include "core/errors.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/item_value_writer.h"
 #include "features/server_vault/data/json_fields.h"
 #include "features/server_vault/data/refused_writes.h"

@@ -4,8 +4,8 @@
 
 #include "features/server_vault/data/server_vault_sync.h"
 
-#include "core/storage/vault_cache_service.h"
 #include "features/server_vault/data/edited_create_match.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/outbox_delivery.h"
 #include "features/server_vault/data/refused_writes.h"
 #include "features/server_vault/data/sent_change_settlement.h"

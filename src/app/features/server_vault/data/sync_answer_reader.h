@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/cached_answer_rows.h"
+#include "features/server_vault/data/offline_store/cached_answer_rows.h"
 #include "features/server_vault/data/sync_response.h"
 
 #include <QByteArray>

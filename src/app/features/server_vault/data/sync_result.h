@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/cache_owner.h"
+#include "features/server_vault/data/offline_store/cache_owner.h"
 #include "features/vault/domain/vault_collection.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item_shell.h"

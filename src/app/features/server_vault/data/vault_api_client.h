@@ -2,7 +2,7 @@
 
 #include "core/config/server_config.h"
 #include "core/network/http_client.h"
-#include "core/storage/cache_owner.h"
+#include "features/server_vault/data/offline_store/cache_owner.h"
 
 #include <QByteArray>
 #include <QString>

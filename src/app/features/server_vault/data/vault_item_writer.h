@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/network/http_response.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/outbox_delivery.h"
 #include "features/server_vault/data/server_vault_writing.h"
-#include "features/vault/data/ordered_json.h"
+#include "core/ordered_json.h"
 #include "features/vault/domain/attachment_item.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"

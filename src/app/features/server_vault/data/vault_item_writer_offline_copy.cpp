@@ -5,7 +5,7 @@
 #include "features/server_vault/data/vault_item_writer.h"
 
 #include "core/errors.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/json_fields.h"
 #include "features/server_vault/data/saved_cipher_copy.h"
 #include "features/vault/domain/vault_logging.h"

@@ -3,7 +3,7 @@
 #include "features/server_vault/data/vault_item_writer.h"
 
 #include "core/errors.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/json_fields.h"
 #include "features/server_vault/data/vault_decryptor.h"
 #include "features/server_vault/data/refused_writes.h"

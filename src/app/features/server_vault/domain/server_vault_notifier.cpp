@@ -3,7 +3,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/error_reporter.h"
 #include "core/errors.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/profiles/domain/profiles_notifier.h"
 #include "features/server_vault/data/server_vault_decrypting.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/domain/server_vault_notifier.h"
 #include "foundation/state/provider_container.h"
 

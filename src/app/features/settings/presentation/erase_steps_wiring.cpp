@@ -3,6 +3,7 @@
 #include "features/devices/domain/device_erase_steps.h"
 #include "features/favicon/data/favicon_cache_erasure.h"
 #include "features/local_vault/data/local_vault_erasure.h"
+#include "features/server_vault/data/offline_store_erasure.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ std::shared_ptr<DeviceEraseSteps> makeDeviceEraseSteps(Ref &)
 {
     auto steps = std::make_shared<DeviceEraseSteps>();
     steps->dropKeys = {lockLocalVaultForErasure};
-    steps->deleteDatabases = {deleteLocalVaultFiles};
+    steps->deleteDatabases = {deleteLocalVaultFiles, deleteOfflineStoreFiles};
     steps->deleteCaches = {deleteFaviconCache};
     return steps;
 }

@@ -38,7 +38,7 @@ QCoro::Task<> runReset(ProviderContainer &container, bool standalone, TrayLabels
 
 ResetSection::ResetSection(ProviderContainer &container, bool standalone, std::function<void()> closePage,
                            QWidget *parent)
-    : QWidget(parent), m_container(container), m_standalone(standalone), m_closePage(std::move(closePage))
+    : QWidget(parent), m_container(container), m_localMode(standalone), m_closePage(std::move(closePage))
 {
     setObjectName(QStringLiteral("resetSection"));
     auto *column = new QVBoxLayout(this);
@@ -81,9 +81,9 @@ void ResetSection::confirmReset()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return;
-    const QString message = m_standalone ? l->resetConfirmMessageLocalVault() : l->resetConfirmMessage();
+    const QString message = m_localMode ? l->resetConfirmMessageLocalVault() : l->resetConfirmMessage();
     QDialog *dialog = SmallDialogs::confirm(
         this, l->resetConfirmTitle(), message, l->commonCancel(), l->resetConfirmButton(), true,
-        [this, l] { runReset(m_container, m_standalone, TrayLabels::from(*l), m_closePage); });
+        [this, l] { runReset(m_container, m_localMode, TrayLabels::from(*l), m_closePage); });
     dialog->setObjectName(QStringLiteral("resetConfirm"));
 }

@@ -28,7 +28,7 @@ private:
     void paint();
 
     ProviderContainer &m_container;
-    bool m_standalone;
+    bool m_localMode;
     std::function<void()> m_closePage;
     QLabel *m_icon;
     QLabel *m_title;

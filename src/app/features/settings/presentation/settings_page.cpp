@@ -41,12 +41,12 @@ SettingsPage::SettingsPage(QWidget *host, ProviderContainer &container, Settings
     page->addWidget(new ThemedBackground(new CenteredScrollLayout(body, nullptr, 460, QMargins(16, 16, 16, 32)), this),
                     1);
 
-    m_standalone = readStandalone();
+    m_localMode = readLocalMode();
     build();
     // The sections follow the mode (a migration or a switch changes it while the page is open).
     m_modeSubscription = m_container.listen(vaultModeProvider, [this](const auto &) {
-        if (readStandalone() != m_standalone) {
-            m_standalone = !m_standalone;
+        if (readLocalMode() != m_localMode) {
+            m_localMode = !m_localMode;
             build();
         }
     });
@@ -60,10 +60,10 @@ SettingsPage *SettingsPage::open(QWidget *host, ProviderContainer &container, Se
     return page;
 }
 
-bool SettingsPage::readStandalone() const
+bool SettingsPage::readLocalMode() const
 {
     const std::optional<std::optional<QString>> mode = m_container.read(vaultModeProvider).valueOrNull();
-    return mode && *mode == kVaultModeStandalone;
+    return mode && *mode == kVaultModeLocal;
 }
 
 void SettingsPage::build()
@@ -78,7 +78,7 @@ void SettingsPage::build()
     ProviderContainer &c = m_container;
     const SettingsPageLinks &links = m_links;
 
-    if (!m_standalone)
+    if (!m_localMode)
         sections->addWidget(new ServerSection(c, m_sections));
     sections->addWidget(new AppearanceSection(c, m_sections));
     sections->addWidget(new LanguageSection(c, m_sections));
@@ -99,7 +99,7 @@ void SettingsPage::build()
                 return {l.healthSettingsTitle(), l.healthSettingsTitle(), l.healthSettingsSubtitle()};
             });
     // Profiles filter the server vault; the local vault page has no switcher to choose one.
-    if (!m_standalone) {
+    if (!m_localMode) {
         addLink(QStringLiteral("profilesSection"), QStringLiteral("people"), QStringLiteral("person"), links.profiles,
                 [](const AppLocalizations &l) -> LinkSection::Texts {
                     return {l.profilesSettingsTitle(), l.profilesSettingsTitle(), l.profilesSettingsSubtitle()};
@@ -114,7 +114,7 @@ void SettingsPage::build()
                 return {l.auditLogSettingsTitle(), l.auditLogSettingsTitle(), l.auditLogSettingsSubtitle()};
             });
     // Emergency access, devices and the secrets manager work through the server account.
-    if (!m_standalone) {
+    if (!m_localMode) {
         addLink(QStringLiteral("emergencyAccessSection"), QStringLiteral("people"), QStringLiteral("shield"),
                 links.emergencyAccess, [](const AppLocalizations &l) -> LinkSection::Texts {
                     return {l.emergencyAccessSettingsTitle(), l.emergencyAccessSettingsTitle(),
@@ -144,9 +144,9 @@ void SettingsPage::build()
         if (self)
             self->dismiss();
     };
-    if (m_standalone)
+    if (m_localMode)
         sections->addWidget(new LocalVaultSection(c, links.cloudBackup, this, closePage, m_sections));
-    sections->addWidget(new ResetSection(c, m_standalone, closePage, m_sections));
+    sections->addWidget(new ResetSection(c, m_localMode, closePage, m_sections));
     sections->addStretch();
 }
 

@@ -19,10 +19,10 @@ public:
 
     static SettingsPage *open(QWidget *host, ProviderContainer &container, SettingsPageLinks links);
 
-    bool isStandalone() const { return m_standalone; }
+    bool isLocalMode() const { return m_localMode; }
 
 private:
-    bool readStandalone() const;
+    bool readLocalMode() const;
     void build();
     void addLink(const QString &objectName, const QString &headerIcon, const QString &rowIcon,
                  const SettingsPageLinks::Opener &opener, LinkSection::TextsOf texts);
@@ -35,6 +35,6 @@ private:
     PageAppBar *m_bar;
     QVBoxLayout *m_column;
     QWidget *m_sections = nullptr;
-    bool m_standalone = false;
+    bool m_localMode = false;
     ProviderSubscription m_modeSubscription;
 };

@@ -36,6 +36,31 @@ QCoro::Task<Result> callAskingForPin(std::shared_ptr<PasskeyAuthenticator> authe
     }
 }
 
+// The key's part of either ceremony: the client data over the server's challenge, and the key's
+// answer over its hash. A cancelled ceremony and a key that cannot take part end both ceremonies
+// alike; the other failures are the caller's to read.
+template<typename Result, typename Options>
+QCoro::Task<std::pair<Result, QByteArray>> askTheKey(
+    std::shared_ptr<PasskeyAuthenticator> authenticator, std::shared_ptr<PasskeyPinPrompt> prompt, Options options,
+    QString clientDataType, QUrl server, QCoro::Task<Result> (PasskeyAuthenticator::*call)(decltype(Options::request)))
+{
+    const QByteArray clientData = passkeyClientDataJson(clientDataType, options.challenge, passkeyOrigin(server));
+    options.request.clientDataHash = sha256(clientData);
+    try {
+        QCoro::Task<Result> asking = callAskingForPin<Result, decltype(Options::request)>(
+            std::move(authenticator), std::move(prompt), std::move(options.request), call);
+        Result result = co_await asking;
+        co_return std::pair<Result, QByteArray>(std::move(result), clientData);
+    } catch (const PasskeyAuthenticatorError &failure) {
+        using Kind = PasskeyAuthenticatorError::Kind;
+        if (failure.kind() == Kind::Cancelled)
+            throw PasskeyCancelledException();
+        if (failure.kind() == Kind::DeviceNotSupported)
+            throw PasskeyNotSupportedException();
+        throw;
+    }
+}
+
 } // namespace
 
 WebAuthnService::WebAuthnService(std::shared_ptr<WebAuthnRepository> repository,
@@ -60,24 +85,18 @@ QCoro::Task<QString> WebAuthnService::registerPasskey(QString name)
     const auto pinPrompt = m_pinPrompt;
     const PasskeyBeginResult begun = co_await repository->beginRegistration(name);
     const QUrl server = repository->serverAddress();
-    PasskeyCreationOptions options = parsePasskeyCreationOptions(begun.optionsJson, server.host(QUrl::FullyEncoded));
-    const QByteArray clientData = passkeyClientDataJson(QStringLiteral("webauthn.create"), options.challenge,
-                                                        passkeyOrigin(server));
-    options.request.clientDataHash = sha256(clientData);
-    std::optional<PasskeyAttestation> attestation;
+    std::optional<std::pair<PasskeyAttestation, QByteArray>> attested;
     try {
-        QCoro::Task<PasskeyAttestation> creating = callAskingForPin<PasskeyAttestation, PasskeyCreationRequest>(
-            authenticator, pinPrompt, options.request, &PasskeyAuthenticator::makeCredential);
-        attestation = co_await creating;
+        auto creating = askTheKey<PasskeyAttestation>(
+            authenticator, pinPrompt, parsePasskeyCreationOptions(begun.optionsJson, server.host(QUrl::FullyEncoded)),
+            QStringLiteral("webauthn.create"), server, &PasskeyAuthenticator::makeCredential);
+        attested = co_await creating;
     } catch (const PasskeyAuthenticatorError &failure) {
-        using Kind = PasskeyAuthenticatorError::Kind;
-        if (failure.kind() == Kind::Cancelled)
-            throw PasskeyCancelledException();
-        if (failure.kind() == Kind::DeviceNotSupported || failure.kind() == Kind::Unsupported)
+        if (failure.kind() == PasskeyAuthenticatorError::Kind::Unsupported)
             throw PasskeyNotSupportedException();
         throw;
     }
-    const QString serialised = serialisedPasskeyAttestation(*attestation, clientData);
+    const QString serialised = serialisedPasskeyAttestation(attested->first, attested->second);
     const QString credentialId = co_await repository->completeRegistration(serialised, name, begun.sessionId);
     co_return credentialId;
 }
@@ -91,26 +110,18 @@ QCoro::Task<PasskeyTokens> WebAuthnService::loginWithPasskey(std::optional<QStri
     const auto pinPrompt = m_pinPrompt;
     const PasskeyBeginResult begun = co_await repository->beginLogin(email);
     const QUrl server = repository->serverAddress();
-    PasskeyRequestOptions options = parsePasskeyRequestOptions(begun.optionsJson, server.host(QUrl::FullyEncoded));
-    const QByteArray clientData = passkeyClientDataJson(QStringLiteral("webauthn.get"), options.challenge,
-                                                        passkeyOrigin(server));
-    options.request.clientDataHash = sha256(clientData);
-    std::optional<PasskeyAssertion> assertion;
+    std::optional<std::pair<PasskeyAssertion, QByteArray>> asserted;
     try {
-        QCoro::Task<PasskeyAssertion> asserting = callAskingForPin<PasskeyAssertion, PasskeyAssertionRequest>(
-            authenticator, pinPrompt, options.request, &PasskeyAuthenticator::getAssertion);
-        assertion = co_await asserting;
+        auto asserting = askTheKey<PasskeyAssertion>(
+            authenticator, pinPrompt, parsePasskeyRequestOptions(begun.optionsJson, server.host(QUrl::FullyEncoded)),
+            QStringLiteral("webauthn.get"), server, &PasskeyAuthenticator::getAssertion);
+        asserted = co_await asserting;
     } catch (const PasskeyAuthenticatorError &failure) {
-        using Kind = PasskeyAuthenticatorError::Kind;
-        if (failure.kind() == Kind::Cancelled)
-            throw PasskeyCancelledException();
-        if (failure.kind() == Kind::NoCredentials)
+        if (failure.kind() == PasskeyAuthenticatorError::Kind::NoCredentials)
             throw PasskeyServerException(QStringLiteral("no_credentials"));
-        if (failure.kind() == Kind::DeviceNotSupported)
-            throw PasskeyNotSupportedException();
         throw;
     }
-    const QString serialised = serialisedPasskeyAssertion(*assertion, clientData);
+    const QString serialised = serialisedPasskeyAssertion(asserted->first, asserted->second);
     const PasskeyTokens tokens = co_await repository->completeLogin(serialised, begun.sessionId);
     co_return tokens;
 }

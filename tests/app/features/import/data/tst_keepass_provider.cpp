@@ -1,5 +1,5 @@
 #include "core/errors.h"
-#include "core/keepass/kdbx_reader.h"
+#include "features/import/data/keepass/kdbx_reader.h"
 #include "features/import/data/keepass_provider.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/platform_error.h"

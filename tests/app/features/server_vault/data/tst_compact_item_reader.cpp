@@ -1,4 +1,4 @@
-#include "core/storage/cached_answer_rows.h"
+#include "features/server_vault/data/offline_store/cached_answer_rows.h"
 #include "features/server_vault/data/cipher_write_extras.h"
 #include "features/server_vault/data/compact_item_reader.h"
 #include "features/server_vault/data/json_fields.h"

@@ -1,5 +1,5 @@
 #include "core/storage/database_files.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/server_vault.h"
 #include "support/power_cut_disk.h"
 #include "support/server_vault_env.h"

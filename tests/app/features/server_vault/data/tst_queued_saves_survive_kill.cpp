@@ -3,7 +3,7 @@
 // The test runs itself as the child ("--queue-saves <data dir>"), which syncs, loses its server
 // and saves in a loop, saying on its standard output when each save starts and returns.
 
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/server_vault.h"
 #include "support/server_vault_env.h"
 

@@ -6,7 +6,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/errors.h"
 #include "core/storage/secure_storage_service.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/server_vault.h"
 #include "support/fake_vault_server.h"
 #include "support/test_http_server.h"

@@ -1,4 +1,4 @@
-#include "core/storage/cached_answer_rows.h"
+#include "features/server_vault/data/offline_store/cached_answer_rows.h"
 #include "features/server_vault/data/sent_change_settlement.h"
 #include "test_main/olvarin_test.h"
 

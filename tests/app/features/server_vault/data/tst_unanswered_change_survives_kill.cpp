@@ -5,7 +5,7 @@
 // <carried out>"), which syncs, makes the change against a server that takes the request and
 // never answers, and says on its standard output the server's state and that the request is out.
 
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/server_vault.h"
 #include "features/server_vault/data/server_vault_sync.h"
 #include "features/server_vault/data/vault_decryptor.h"

@@ -4,7 +4,7 @@
 
 #include "core/crypto/vault_crypto_service.h"
 #include "core/errors.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/refused_writes.h"
 #include "features/server_vault/data/server_vault.h"
 #include "features/server_vault/data/server_vault_sync.h"

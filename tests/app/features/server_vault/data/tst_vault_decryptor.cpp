@@ -23,7 +23,7 @@ struct Answer
     QList<QByteArray> writeExtras;
 };
 
-Answer answerOf(const QJsonObject &json)
+Answer syncAnswerOf(const QJsonObject &json)
 {
     Answer answer;
     QList<QJsonObject> objects;
@@ -68,7 +68,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(m_env.start(m_home.filePath(QTest::currentTestFunction() + QString(QTest::currentDataTag()))));
-        m_answer = answerOf(ServerVaultEnv::fixtureObject("sync_camel.json"));
+        m_answer = syncAnswerOf(ServerVaultEnv::fixtureObject("sync_camel.json"));
         await(m_env.crypto->unlockVault(*m_answer.response.profile.key));
         QList<OrganizationKeyInput> organizations;
         for (const OrgMembershipRaw &membership : std::as_const(m_answer.response.profile.organizations))
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QJsonArray ciphers = changed["ciphers"].toArray();
         ciphers.removeFirst();
         changed["ciphers"] = ciphers;
-        const Answer next = answerOf(changed);
+        const Answer next = syncAnswerOf(changed);
 
         QCoro::Task<void> step = lock ? lockingStep(m_decryptor.get()) : failingStep();
         QString got;

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "features/server_vault/domain/server_vault_notifier.h"

@@ -232,7 +232,7 @@ private Q_SLOTS:
     void localVaultIsCounted()
     {
         LocalTestEnv env({dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
-        env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
+        env.preferences->setValue("sv_vault_mode", kVaultModeLocal);
         awaitTask(env.auth().createVault(QStringLiteral("correct horse")));
         awaitTask(env.vault().createFolder(QStringLiteral("Work")));
         const QString work = env.loaded().folders.first().id;

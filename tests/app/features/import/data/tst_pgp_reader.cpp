@@ -1,6 +1,6 @@
-#include "core/openpgp/pgp_message.h"
-#include "core/openpgp/pgp_packets.h"
-#include "core/openpgp/pgp_secret_key.h"
+#include "features/import/data/openpgp/pgp_message.h"
+#include "features/import/data/openpgp/pgp_packets.h"
+#include "features/import/data/openpgp/pgp_secret_key.h"
 #include "support/proton_fixtures.h"
 #include "test_main/olvarin_test.h"
 
@@ -22,7 +22,7 @@ QList<PgpSecretKey> fixtureKeys(const QString &keyName)
                                passphraseFor(keyName));
 }
 
-QString failureOf(const std::function<void()> &run)
+QString pgpFormatFailure(const std::function<void()> &run)
 {
     try {
         run();
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, tags);
         QFETCH(QList<int>, lengths);
         QList<PgpPacket> packets;
-        QCOMPARE(failureOf([&] { packets = parsePgpPackets(bytes); }), failure);
+        QCOMPARE(pgpFormatFailure([&] { packets = parsePgpPackets(bytes); }), failure);
         QList<int> gotTags, gotLengths;
         for (const PgpPacket &p : packets) {
             gotTags.append(p.tag);
@@ -245,7 +245,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
         std::optional<PgpSecretKey> key;
-        QCOMPARE(failureOf([&] { key = decryptSecretKeyPacket(body, SecureBytes::fromByteArray("pw")); }), failure);
+        QCOMPARE(pgpFormatFailure([&] { key = decryptSecretKeyPacket(body, SecureBytes::fromByteArray("pw")); }),
+                 failure);
         QVERIFY(!key);
     }
 

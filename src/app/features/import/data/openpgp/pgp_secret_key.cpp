@@ -1,9 +1,9 @@
-#include "core/openpgp/pgp_secret_key.h"
+#include "features/import/data/openpgp/pgp_secret_key.h"
 
 #include "core/crypto/aes_modes.h"
 #include "core/crypto/crypto_primitives.h"
 #include "core/crypto/message_digest.h"
-#include "core/openpgp/pgp_packets.h"
+#include "features/import/data/openpgp/pgp_packets.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "core/keepass/kdbx_reader.h"
+#include "features/import/data/keepass/kdbx_reader.h"
 
 #include "core/crypto/crypto_primitives.h"
-#include "core/keepass/kdbx_bytes.h"
-#include "core/keepass/kdbx_failure.h"
-#include "core/keepass/kdbx_header.h"
-#include "core/keepass/kdbx_payload.h"
-#include "core/keepass/kdbx_xml.h"
+#include "features/import/data/keepass/kdbx_bytes.h"
+#include "features/import/data/keepass/kdbx_failure.h"
+#include "features/import/data/keepass/kdbx_header.h"
+#include "features/import/data/keepass/kdbx_payload.h"
+#include "features/import/data/keepass/kdbx_xml.h"
 
 namespace {
 

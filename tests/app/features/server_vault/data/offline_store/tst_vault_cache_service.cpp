@@ -2,7 +2,7 @@
 #include "core/storage/database_files.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "support/in_memory_keychain.h"
 #include "support/power_cut_disk.h"
 #include "platform/preferences/preferences_store.h"

@@ -1,10 +1,10 @@
-#include "core/storage/outbox_repair.h"
+#include "features/server_vault/data/offline_store/outbox_repair.h"
 
 #include "core/core_logging.h"
 #include "core/errors.h"
 #include "core/storage/database_files.h"
 #include "core/storage/secure_file_deleter.h"
-#include "core/storage/vault_cache_sql.h"
+#include "features/server_vault/data/offline_store/vault_cache_sql.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "core/openpgp/pgp_packets.h"
+#include "features/import/data/openpgp/pgp_packets.h"
 
 #include <QStringList>
 

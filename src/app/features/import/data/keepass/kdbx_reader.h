@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/keepass/kdbx_key.h"
-#include "core/keepass/keepass_database_reader.h"
+#include "features/import/data/keepass/kdbx_key.h"
+#include "features/import/data/keepass/keepass_database_reader.h"
 
 // Our reader of KeePass database files: KDBX 3.1 (AES-KDF; AES-256 or ChaCha20; Salsa20 for
 // protected values; gzip) and KDBX 4 (AES-KDF, Argon2d or Argon2id; HMAC block stream; inner

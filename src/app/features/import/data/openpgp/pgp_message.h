@@ -7,7 +7,7 @@
 // hides its recipient (the key id of zeros that gpg --throw-keyids writes), and it would open a
 // message to several recipients with the key of any packet, where only the last one counts here.
 
-#include "core/openpgp/pgp_secret_key.h"
+#include "features/import/data/openpgp/pgp_secret_key.h"
 #include "platform/memory/secure_bytes.h"
 
 #include <QByteArrayView>

@@ -1,11 +1,11 @@
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 
 #include "core/coded_failures.h"
 #include "core/core_logging.h"
 #include "core/storage/database_files.h"
 #include "core/storage/secure_file_deleter.h"
 #include "core/storage/sqlite_statement.h"
-#include "core/storage/vault_cache_sql.h"
+#include "features/server_vault/data/offline_store/vault_cache_sql.h"
 
 #include <QDir>
 #include <QFile>

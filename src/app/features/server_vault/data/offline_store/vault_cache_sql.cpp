@@ -1,4 +1,4 @@
-#include "core/storage/vault_cache_sql.h"
+#include "features/server_vault/data/offline_store/vault_cache_sql.h"
 
 #include <QDateTime>
 

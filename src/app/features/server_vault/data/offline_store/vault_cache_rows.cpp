@@ -2,12 +2,12 @@
 // revision, and the answer's other parts in one row per owner. A change writes its own row; a
 // sync merges its answer into them. Every write is one job on the cache's thread.
 
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 
 #include "core/coded_failures.h"
 #include "core/core_logging.h"
 #include "core/storage/sqlite_statement.h"
-#include "core/storage/vault_cache_sql.h"
+#include "features/server_vault/data/offline_store/vault_cache_sql.h"
 
 #include <QHash>
 #include <QJsonArray>

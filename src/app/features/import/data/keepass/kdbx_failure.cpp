@@ -1,4 +1,4 @@
-#include "core/keepass/kdbx_failure.h"
+#include "features/import/data/keepass/kdbx_failure.h"
 
 namespace KdbxFailure {
 

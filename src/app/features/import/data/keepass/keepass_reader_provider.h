@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/keepass/kdbx_reader.h"
+#include "features/import/data/keepass/kdbx_reader.h"
 #include "foundation/state/provider.h"
 
 // The reader of KeePass database files the import uses.

@@ -1,8 +1,8 @@
-#include "core/keepass/kdbx_xml.h"
+#include "features/import/data/keepass/kdbx_xml.h"
 
 #include "core/crypto/stream_ciphers.h"
-#include "core/keepass/kdbx_bytes.h"
-#include "core/keepass/kdbx_failure.h"
+#include "features/import/data/keepass/kdbx_bytes.h"
+#include "features/import/data/keepass/kdbx_failure.h"
 
 #include <QXmlStreamReader>
 

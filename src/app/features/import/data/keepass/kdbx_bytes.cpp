@@ -1,6 +1,6 @@
-#include "core/keepass/kdbx_bytes.h"
+#include "features/import/data/keepass/kdbx_bytes.h"
 
-#include "core/keepass/kdbx_failure.h"
+#include "features/import/data/keepass/kdbx_failure.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #include "core/crypto/stream_ciphers.h"
-#include "core/keepass/kdbx_payload.h"
-#include "core/keepass/kdbx_reader.h"
-#include "core/keepass/kdbx_xml.h"
+#include "features/import/data/keepass/kdbx_payload.h"
+#include "features/import/data/keepass/kdbx_reader.h"
+#include "features/import/data/keepass/kdbx_xml.h"
 #include "platform/platform_error.h"
 #include "support/deflated_bytes.h"
 #include "test_main/olvarin_test.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("fixture-Pässword 1");
+const QString kFixturePassword = QStringLiteral("fixture-Pässword 1");
 
 QByteArray fixture(const QString &name)
 {
@@ -73,7 +73,7 @@ private Q_SLOTS:
     void fixtures()
     {
         QFETCH(QString, file);
-        const KeePassDatabase db = KdbxReader().open(fixture(file), kPassword);
+        const KeePassDatabase db = KdbxReader().open(fixture(file), kFixturePassword);
         QCOMPARE(db.root.name, QStringLiteral("Fixture"));
         QList<Row> rows;
         flatten(db.root, rows);
@@ -128,23 +128,24 @@ private Q_SLOTS:
                                           << "keepass_wrong_password";
         QTest::newRow("4 ChaCha20 wrong password") << v4chacha << "x"
                                                    << "keepass_wrong_password";
-        QTest::newRow("empty file") << QByteArray() << kPassword << "keepass_not_a_database";
-        QTest::newRow("CSV file") << QByteArray("name,url\nx,y\n") << kPassword << "keepass_not_a_database";
+        QTest::newRow("empty file") << QByteArray() << kFixturePassword << "keepass_not_a_database";
+        QTest::newRow("CSV file") << QByteArray("name,url\nx,y\n") << kFixturePassword << "keepass_not_a_database";
         QByteArray kdb1 = v3;
         kdb1[4] = char(0x65); // the signature of the old KDB 1.x format
-        QTest::newRow("KDB 1.x") << kdb1 << kPassword << "keepass_not_a_database";
+        QTest::newRow("KDB 1.x") << kdb1 << kFixturePassword << "keepass_not_a_database";
         QByteArray v2 = v3;
         v2[10] = char(2);
-        QTest::newRow("version 2") << v2 << kPassword << "keepass_unsupported";
+        QTest::newRow("version 2") << v2 << kFixturePassword << "keepass_unsupported";
         QByteArray twofish = v4;
         twofish[15] = char(twofish[15] ^ 0x55); // inside the cipher id
-        QTest::newRow("4 header changed") << twofish << kPassword << "keepass_corrupt";
-        QTest::newRow("3.1 cut in the header") << v3.first(60) << kPassword << "keepass_corrupt";
-        QTest::newRow("3.1 cut in the content") << v3.first(v3.size() - 40) << kPassword << "keepass_wrong_password";
-        QTest::newRow("4 cut in the content") << v4.first(v4.size() - 40) << kPassword << "keepass_corrupt";
+        QTest::newRow("4 header changed") << twofish << kFixturePassword << "keepass_corrupt";
+        QTest::newRow("3.1 cut in the header") << v3.first(60) << kFixturePassword << "keepass_corrupt";
+        QTest::newRow("3.1 cut in the content")
+            << v3.first(v3.size() - 40) << kFixturePassword << "keepass_wrong_password";
+        QTest::newRow("4 cut in the content") << v4.first(v4.size() - 40) << kFixturePassword << "keepass_corrupt";
         QByteArray flipped = v4;
         flipped[flipped.size() - 100] = char(flipped[flipped.size() - 100] ^ 1);
-        QTest::newRow("4 content changed") << flipped << kPassword << "keepass_corrupt";
+        QTest::newRow("4 content changed") << flipped << kFixturePassword << "keepass_corrupt";
     }
 
     void refusals()
@@ -159,18 +160,21 @@ private Q_SLOTS:
     {
         KdbxLimits fewRounds;
         fewRounds.maxAesRounds = 5999;
-        QCOMPARE(failureCode([&] { KdbxReader(fewRounds).open(fixture("kdbx3_aeskdf_aes.kdbx"), kPassword); }),
+        QCOMPARE(failureCode([&] { KdbxReader(fewRounds).open(fixture("kdbx3_aeskdf_aes.kdbx"), kFixturePassword); }),
                  QStringLiteral("keepass_kdf_out_of_range"));
-        QCOMPARE(
-            failureCode([&] { KdbxReader(fewRounds).open(fixture("kdbx4_aeskdf_chacha20_plain.kdbx"), kPassword); }),
-            QStringLiteral("keepass_kdf_out_of_range"));
+        QCOMPARE(failureCode([&] {
+                     KdbxReader(fewRounds).open(fixture("kdbx4_aeskdf_chacha20_plain.kdbx"), kFixturePassword);
+                 }),
+                 QStringLiteral("keepass_kdf_out_of_range"));
         KdbxLimits littleMemory;
         littleMemory.maxArgon2MemoryKiB = 512;
-        QCOMPARE(failureCode([&] { KdbxReader(littleMemory).open(fixture("kdbx4_argon2d_aes.kdbx"), kPassword); }),
-                 QStringLiteral("keepass_kdf_out_of_range"));
+        QCOMPARE(
+            failureCode([&] { KdbxReader(littleMemory).open(fixture("kdbx4_argon2d_aes.kdbx"), kFixturePassword); }),
+            QStringLiteral("keepass_kdf_out_of_range"));
         KdbxLimits littleWork;
         littleWork.maxArgon2Work = 1024;
-        QCOMPARE(failureCode([&] { KdbxReader(littleWork).open(fixture("kdbx4_argon2id_chacha20.kdbx"), kPassword); }),
+        QCOMPARE(failureCode(
+                     [&] { KdbxReader(littleWork).open(fixture("kdbx4_argon2id_chacha20.kdbx"), kFixturePassword); }),
                  QStringLiteral("keepass_kdf_out_of_range"));
     }
 

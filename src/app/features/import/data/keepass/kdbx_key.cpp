@@ -1,9 +1,9 @@
-#include "core/keepass/kdbx_key.h"
+#include "features/import/data/keepass/kdbx_key.h"
 
 #include "core/crypto/crypto_primitives.h"
-#include "core/keepass/kdbx_bytes.h"
-#include "core/keepass/kdbx_failure.h"
-#include "core/keepass/kdbx_header.h"
+#include "features/import/data/keepass/kdbx_bytes.h"
+#include "features/import/data/keepass/kdbx_failure.h"
+#include "features/import/data/keepass/kdbx_header.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The outbox: the changes not yet delivered to the server, in the order they were made, in a
 // database of their own whose every change is on disk before it is reported or sent.
 
-#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/offline_store/vault_cache_service.h"
 
 #include "core/coded_failures.h"
 #include "core/core_logging.h"
-#include "core/storage/outbox_repair.h"
+#include "features/server_vault/data/offline_store/outbox_repair.h"
 #include "core/storage/sqlite_statement.h"
-#include "core/storage/vault_cache_sql.h"
+#include "features/server_vault/data/offline_store/vault_cache_sql.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/storage/cache_owner.h"
-#include "core/storage/cached_answer_rows.h"
+#include "features/server_vault/data/offline_store/cache_owner.h"
+#include "features/server_vault/data/offline_store/cached_answer_rows.h"
 #include "core/storage/db_crypto_service.h"
 #include "foundation/state/provider.h"
 #include "foundation/worker/worker_runner.h"

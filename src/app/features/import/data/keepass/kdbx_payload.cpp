@@ -1,9 +1,9 @@
-#include "core/keepass/kdbx_payload.h"
+#include "features/import/data/keepass/kdbx_payload.h"
 
 #include "core/compression/capped_inflate.h"
 #include "core/crypto/crypto_primitives.h"
-#include "core/keepass/kdbx_bytes.h"
-#include "core/keepass/kdbx_failure.h"
+#include "features/import/data/keepass/kdbx_bytes.h"
+#include "features/import/data/keepass/kdbx_failure.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "core/keepass/kdbx_header.h"
+#include "features/import/data/keepass/kdbx_header.h"
 
-#include "core/keepass/kdbx_bytes.h"
-#include "core/keepass/kdbx_failure.h"
+#include "features/import/data/keepass/kdbx_bytes.h"
+#include "features/import/data/keepass/kdbx_failure.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "core/openpgp/pgp_message.h"
+#include "features/import/data/openpgp/pgp_message.h"
 
 #include "core/compression/capped_inflate.h"
 #include "core/crypto/aes_modes.h"
 #include "core/crypto/crypto_primitives.h"
 #include "core/crypto/message_digest.h"
 #include "core/crypto/public_key_decrypt.h"
-#include "core/openpgp/pgp_packets.h"
+#include "features/import/data/openpgp/pgp_packets.h"
 
 #include <algorithm>
 
