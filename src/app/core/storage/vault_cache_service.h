@@ -16,8 +16,11 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+
+class QTimer;
 
 struct sqlite3;
 
@@ -293,6 +296,9 @@ private:
     // The one writer: the cache's jobs run one after the other on a thread of their own, in the
     // order they were asked for, so no change is based on a state read before another was written.
     DedicatedThreadWorkerRunner m_workers;
+    // Moves a merge's log into the file once the jobs that follow a sync have run; on the thread
+    // that made the store, gone before the jobs' thread.
+    std::unique_ptr<QTimer> m_checkpointTimer;
 };
 
 inline const Provider<VaultCacheService> vaultCacheServiceProvider{
