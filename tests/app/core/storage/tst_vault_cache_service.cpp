@@ -84,6 +84,16 @@ QJsonObject answerOf(const QStringList &ids, const QString &value)
     return QJsonObject{{"ciphers", ciphers}, {"folders", QJsonArray{QJsonObject{{"id", value + "-folder"}}}}};
 }
 
+// A row edit that sets the row's "v" to `v`.
+VaultCacheService::RowEdit valueSetTo(QString v)
+{
+    return [v](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
+        QJsonObject item = before.value_or(QJsonObject());
+        item.insert("v", v);
+        return item;
+    };
+}
+
 } // namespace
 
 class TestVaultCacheService : public QObject
@@ -441,17 +451,11 @@ private Q_SLOTS:
             cache.saveRawSync(cache.owner(), QStringLiteral(R"({"ciphers":[{"id":"a","v":"old"},{"id":"b","v":"old"},)"
                                                             R"({"id":"c","v":"old"},{"id":"d","v":"old"}]})")));
         const quint64 mark = cache.changeMark();
-        const auto set = [](QString v) {
-            return [v](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
-                QJsonObject item = before.value_or(QJsonObject());
-                item.insert("v", v);
-                return item;
-            };
-        };
-        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("a"), set("saved after")));
+        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("a"), valueSetTo("saved after")));
         await(cache.removeRows(cache.owner(), StoredRowKind::Item, {QStringLiteral("b")}));
         await(cache.enqueueWrite(cache.owner(), QStringLiteral("c"), QJsonObject{{"v", "queued"}}));
-        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("created"), set("created after")));
+        await(
+            cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("created"), valueSetTo("created after")));
 
         const QJsonObject answer{
             {"ciphers", QJsonArray{QJsonObject{{"id", "a"}, {"v", "server"}}, QJsonObject{{"id", "b"}, {"v", "server"}},
@@ -580,18 +584,11 @@ private Q_SLOTS:
                                           {"profile", QJsonObject{{"name", "first"}}}})
                     .toJson())));
         const quint64 mark = cache.changeMark();
-        const auto set = [](QString v) {
-            return [v](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
-                QJsonObject edited = before.value_or(QJsonObject());
-                edited.insert("v", v);
-                return edited;
-            };
-        };
-        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("a"), set("saved here")));
+        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("a"), valueSetTo("saved here")));
         await(cache.removeRows(cache.owner(), StoredRowKind::Item, {QStringLiteral("b")}));
         await(cache.enqueueWrite(cache.owner(), QStringLiteral("c"), QJsonObject{{"v", "queued"}}));
         await(cache.enqueueWrite(cache.owner(), QStringLiteral("x"), QJsonObject{{"v", "queued"}}));
-        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("made"), set("made here")));
+        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("made"), valueSetTo("made here")));
 
         const QJsonObject answer{
             {"ciphers", QJsonArray{item("e", "2", "second"), item("d", "1", "first"), item("c", "2", "second"),
@@ -643,22 +640,15 @@ private Q_SLOTS:
     void changeOfAnEarlierRunIsOlderThanThisRunsRequest()
     {
         auto c = crypto();
-        const auto set = [](QString v) {
-            return [v](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
-                QJsonObject item = before.value_or(QJsonObject());
-                item.insert("v", v);
-                return item;
-            };
-        };
         {
             VaultCacheService before(*c);
             await(before.saveRawSync(before.owner(),
                                      QStringLiteral(R"({"ciphers":[{"id":"a","v":"old"},{"id":"b","v":"old"}]})")));
-            await(before.editRow(before.owner(), StoredRowKind::Item, QStringLiteral("a"), set("saved then")));
+            await(before.editRow(before.owner(), StoredRowKind::Item, QStringLiteral("a"), valueSetTo("saved then")));
         }
         VaultCacheService cache(*c);
         const quint64 mark = cache.changeMark();
-        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("b"), set("saved now")));
+        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("b"), valueSetTo("saved now")));
         const QJsonObject answer{{"ciphers", QJsonArray{QJsonObject{{"id", "a"}, {"v", "server"}},
                                                         QJsonObject{{"id", "b"}, {"v", "server"}}}}};
         await(cache.mergeAnswer(cache.owner(), CachedAnswerRows::split(answer), mark, {}));
