@@ -27,6 +27,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -335,6 +336,12 @@ void BM_OfflineStartToDecrypted(benchmark::State &state)
         while (!app.fullyDecrypted(items))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         app.server.onServer([](FakeVaultServer &s) { s.goDown(); });
+        // A start of the app finds the store as the last run closed it, the sync's log moved into
+        // the file: the store does that a few seconds after a merge, not in the start measured.
+        QEventLoop settle;
+        QTimer::singleShot(5000, &settle, &QEventLoop::quit);
+        settle.exec();
+        awaitTask(app.cache->countPendingWrites(app.cache->owner()));
         app.reopen();
         QCoreApplication::processEvents();
         malloc_trim(0);

@@ -274,8 +274,16 @@ public:
     }
     std::optional<QString> text(const char *camel, const char *pascal = nullptr) const
     {
-        const std::optional<QByteArray> bytes = cipherText(camel, pascal);
-        return bytes ? std::optional<QString>(QString::fromLatin1(*bytes)) : std::nullopt;
+        const JsonSpan *found = of(JsonKind::String, camel, pascal);
+        return found ? latin1Of(*found) : std::nullopt;
+    }
+    // The text of a string value: straight from its bytes unless it holds an escape.
+    std::optional<QString> latin1Of(const JsonSpan &span) const
+    {
+        if (!span.escaped)
+            return QString::fromLatin1(span.text);
+        const std::optional<QByteArray> text = textOf(span);
+        return text ? std::optional<QString>(QString::fromLatin1(*text)) : std::nullopt;
     }
     std::optional<qint64> integer(const char *camel, const char *pascal = nullptr) const
     {
@@ -363,8 +371,8 @@ std::optional<QStringList> CompactFields::texts(const char *camel) const
             fail();
             return;
         }
-        if (const std::optional<QByteArray> text = textOf(element))
-            result.append(QString::fromLatin1(*text));
+        if (const std::optional<QString> text = latin1Of(element))
+            result.append(*text);
     });
     return result;
 }
@@ -469,7 +477,9 @@ void readFields(const JsonSpan &array, QList<FieldRaw> &fields, bool &failed)
 }
 
 // A row's key as the store takes it: under exactly "id" when the object has that key, else "Id".
-std::optional<QString> rowKey(const JsonMembers &members, const char *camel, const char *pascal)
+// Where the record took its text from the same member, the key is that text, not a second one.
+std::optional<QString> rowKey(const JsonMembers &members, const char *camel, const char *pascal,
+                              const JsonSpan *recordSpan, const QString &recordText)
 {
     bool twice = false;
     const JsonSpan *value = members.find(QByteArrayView(camel, qsizetype(std::strlen(camel))), twice);
@@ -481,6 +491,8 @@ std::optional<QString> rowKey(const JsonMembers &members, const char *camel, con
         return QString();
     if (value->kind != JsonKind::String)
         return std::nullopt;
+    if (value == recordSpan)
+        return recordText;
     const std::optional<QByteArray> text = unescaped(*value);
     return text ? std::optional<QString>(QString::fromLatin1(*text)) : std::nullopt;
 }
@@ -496,7 +508,10 @@ std::optional<CompactItem> CompactItemReader::read(QByteArrayView text)
     const CompactFields f(members, failed);
     CompactItem item;
     CipherItemRaw &r = item.record;
-    r.id = f.text("id").value_or(QString());
+    // The record's id and revision and the row's keys are mostly the same members: each text is
+    // made once.
+    const JsonSpan *idSpan = f.of(JsonKind::String, "id");
+    r.id = idSpan ? f.latin1Of(*idSpan).value_or(QString()) : QString();
     r.type = int(f.integer("type").value_or(0));
     r.name = f.cipherText("name").value_or(CipherText());
     r.organizationId = f.text("organizationId");
@@ -521,13 +536,15 @@ std::optional<CompactItem> CompactItemReader::read(QByteArrayView text)
     r.tags = f.texts("tags").value_or(QStringList());
     r.favorite = f.boolean("favorite").value_or(false);
     r.reprompt = int(f.integer("reprompt").value_or(0));
-    r.revisionDate = f.text("revisionDate").value_or(QString());
+    const JsonSpan *revisionSpan = f.of(JsonKind::String, "revisionDate");
+    r.revisionDate = revisionSpan ? f.latin1Of(*revisionSpan).value_or(QString()) : QString();
     r.deletedDate = f.text("deletedDate");
     r.key = f.cipherText("key");
     if (f.value("passwordHistory"))
         return std::nullopt; // sent back as received: the tree keeps it
-    const std::optional<QString> rowId = rowKey(members, "id", "Id");
-    const std::optional<QString> rowRevision = rowKey(members, "revisionDate", "RevisionDate");
+    const std::optional<QString> rowId = rowKey(members, "id", "Id", idSpan, r.id);
+    const std::optional<QString> rowRevision = rowKey(members, "revisionDate", "RevisionDate", revisionSpan,
+                                                      r.revisionDate);
     if (failed || !rowId || !rowRevision)
         return std::nullopt;
     item.rowId = *rowId;

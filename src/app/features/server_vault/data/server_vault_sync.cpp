@@ -158,14 +158,16 @@ QCoro::Task<SyncResult> ServerVaultSync::syncOnce(VaultAccount account, quint64 
     // Stored before anything of it is shown: a failed write fails the sync with nothing taken in.
     const QString key = *userKey;
     QCoro::Task<void> savedKey = m_storage.saveVaultProfileKey(key);
-    QCoro::Task<VaultCacheService::Merged> merging = m_cache.mergeAnswer(owner, std::exchange(answer.rows, {}),
-                                                                         requestMark, pendingLayOver());
-    const VaultCacheService::Merged merged = co_await merging;
+    // The names are decrypted while the rows are written; nothing of the answer is taken in
+    // before the writes have completed.
+    VaultCacheService::MergeRun merging = m_cache.startMerge(owner, std::exchange(answer.rows, {}), requestMark,
+                                                             pendingLayOver());
+    const VaultCacheService::Merged merged = co_await merging.compared;
     co_await savedKey;
     applyStoredRows(answer, merged);
     co_await m_crypto.unlockVault(key);
     co_await setupOrgKeys(answer.response.profile);
-    co_return co_await decryptAll(answer, false, session);
+    co_return co_await decryptAll(answer, false, session, &merging.written);
 }
 
 QCoro::Task<std::optional<SyncResult>> ServerVaultSync::syncFromCache(CacheOwner owner, quint64 session)

@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,6 +77,34 @@ private Q_SLOTS:
             carried += !look(sent, "passwordHistory").isUndefined();
         }
         QVERIFY(carried > 0);
+    }
+
+    // The names of an answer are decrypted while its rows are written, but a sync whose rows
+    // cannot be written fails with nothing of its answer taken in: the items stay those of the
+    // last answer stored.
+    void aSyncWhoseRowsCannotBeWrittenTakesNothingIn()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            QSKIP("the sqlite3 tool is needed to make the store refuse its writes");
+        await(m_store->sync());
+        const QString before =
+            look(ServerVaultEnv::fixtureObject("sync_camel.json")["ciphers"][0].toObject(), "id").toString();
+        QVERIFY(!m_decryptor->rawItems().storedItem(before).isEmpty());
+        QProcess refuse;
+        refuse.start(QStringLiteral("sqlite3"),
+                     {VaultCacheService::databasePath(),
+                      QStringLiteral("CREATE TRIGGER refuse_new BEFORE INSERT ON rows BEGIN SELECT RAISE(ABORT, "
+                                     "'refused'); END; CREATE TRIGGER refuse_changed BEFORE UPDATE ON rows BEGIN "
+                                     "SELECT RAISE(ABORT, 'refused'); END;")});
+        QVERIFY(refuse.waitForFinished(60000));
+        QCOMPARE(refuse.exitCode(), 0);
+
+        const QByteArray answer = ServerVaultEnv::fixture("../item_keys/sync_item_keys.json");
+        m_env.server->setSyncAnswer(answer);
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(m_store->sync()));
+        QVERIFY(!m_decryptor->rawItems().storedItem(before).isEmpty());
+        for (const QJsonValue &item : QJsonDocument::fromJson(answer).object()["ciphers"].toArray())
+            QVERIFY(m_decryptor->rawItems().storedItem(look(item.toObject(), "id").toString()).isEmpty());
     }
 
     // An offline copy of either spelling, as older versions stored it, still opens, with the names

@@ -140,6 +140,53 @@ private:
     std::optional<CacheStatement> m_exists;
 };
 
+// The pages a merge of the answer changes again and again while it writes: those of the two
+// indexes of the rows, which every row enters at the place of its key. The rows themselves are
+// written once, in order, and leave the cache when it is full without harm.
+qint64 pageCacheFor(const QString &owner, const CachedAnswerRows &answer)
+{
+    constexpr qint64 kPerEntryBesidesKeys = 64;
+    constexpr qint64 kMost = 64 << 20;
+    const qint64 indexBytes = answer.rows.size() * (owner.size() + kPerEntryBesidesKeys) * 2;
+    // Index pages are about two thirds full where keys arrive in no order.
+    return std::min(indexBytes * 3 / 2, kMost);
+}
+
+// A page cache of at least `bytes` while this lives. Where the cache is smaller than the pages
+// a transaction keeps changing, SQLite writes them out to the log before the commit, one by one,
+// and again at the commit: at a sync of a big vault that is a third of the merge's work.
+class LargerPageCache
+{
+public:
+    LargerPageCache(sqlite3 *db, qint64 bytes) : m_db(db)
+    {
+        CacheStatement size(db, "PRAGMA cache_size");
+        m_kept = size.step() ? size.integer(0) : 0;
+        // A size below zero is in KiB, above it in pages.
+        CacheStatement page(db, "PRAGMA page_size");
+        const qint64 keptKiB = m_kept < 0 ? -m_kept : m_kept * (page.step() ? page.integer(0) : 4096) / 1024;
+        m_changed = bytes / 1024 > keptKiB;
+        const qint64 wanted = -(bytes / 1024);
+        if (m_changed)
+            sqliteExec(db, QByteArray("PRAGMA cache_size = " + QByteArray::number(wanted)).constData(),
+                       kCacheStorageFailure);
+    }
+    ~LargerPageCache()
+    {
+        // The pages beyond the usual size are freed with it.
+        if (m_changed)
+            sqlite3_exec(m_db, QByteArray("PRAGMA cache_size = " + QByteArray::number(m_kept)).constData(), nullptr,
+                         nullptr, nullptr);
+    }
+    LargerPageCache(const LargerPageCache &) = delete;
+    LargerPageCache &operator=(const LargerPageCache &) = delete;
+
+private:
+    sqlite3 *m_db;
+    qint64 m_kept = 0;
+    bool m_changed = false;
+};
+
 std::optional<QByteArray> readRowJson(sqlite3 *db, const SecureBytes &key, const QString &owner, int kind,
                                       const QString &id)
 {
@@ -227,38 +274,94 @@ quint64 VaultCacheService::nextChange()
     return ++m_changes;
 }
 
-// The whole answer of a sync, stored as rows in one transaction. Rows changed on this device
-// after the sync's request went out, and those with a change still in the outbox, keep their
-// value; so do removals made since. The other owners' rows go: the cache holds one vault.
-VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, const QString &owner,
-                                                       const CachedAnswerRows &answer, quint64 requestMark,
-                                                       const LayOver &layOver)
+// What the merge's writes take from its first step: which rows of the store stand, and which of
+// the answer's rows were removed on this device since the request.
+struct VaultCacheService::MergePlan
+{
+    QSet<RowKey> changed;  // rows changed on this device since the request
+    QSet<QString> pending; // items with a change in the outbox
+    QSet<RowKey> standing; // rows of the two above that the store holds: the answer leaves them
+    QSet<RowKey> removedSince;
+
+    bool keeps(const RowKey &rowKey) const
+    {
+        return changed.contains(rowKey) || (rowKey.kind == int(StoredRowKind::Item) && pending.contains(rowKey.id));
+    }
+};
+
+// What the answer shows otherwise than the store, read before it is written: the rows whose stored
+// value stands instead of the answer's (the outbox's record laid over the items), and the answer's
+// rows removed here since the request. An item with a change in the outbox and no row yet takes
+// the answer's value, as the writes store it.
+VaultCacheService::Merged VaultCacheService::compareRows(const SecureBytes &key, const QString &owner,
+                                                         const CachedAnswerRows &answer, quint64 requestMark,
+                                                         const LayOver &layOver, MergePlan &plan)
 {
     sqlite3 *handle = db();
-    QHash<RowKey, quint64> changed;
-    {
-        CacheStatement select(handle, "SELECT kind, id, changed FROM rows WHERE owner = ?1 AND changed > ?2");
-        select.bind(1, owner).bind(2, qint64(storedChange(requestMark)));
-        while (select.step())
-            changed.insert({int(select.integer(0)), select.text(1)}, quint64(select.integer(2)));
-    }
     const QHash<QString, QJsonObject> records = pendingRecords(key, owner);
-    QSet<QString> pending;
     for (auto it = records.cbegin(); it != records.cend(); ++it)
-        pending.insert(it.key());
-    QSet<RowKey> removedSince;
+        plan.pending.insert(it.key());
     {
         const std::lock_guard lock(m_notesLock);
         for (auto it = m_removals.cbegin(); it != m_removals.cend(); ++it)
             if (it.value() > requestMark)
-                removedSince.insert({it.key().first, it.key().second});
+                plan.removedSince.insert({it.key().first, it.key().second});
     }
-    const auto keeps = [&](const RowKey &rowKey) {
-        return changed.contains(rowKey) || (rowKey.kind == int(StoredRowKind::Item) && pending.contains(rowKey.id));
+    const auto laidOver = [&](const StoredRow &row) {
+        if (row.kind != StoredRowKind::Item || !layOver || !records.contains(row.id))
+            return row.json;
+        return QJsonDocument(layOver(QJsonDocument::fromJson(row.json).object(), records.value(row.id)))
+            .toJson(QJsonDocument::Compact);
     };
 
     Merged merged;
+    CacheStatement select(handle, "SELECT kind, id, revision, blob, changed > ?2 FROM rows WHERE owner = ?1 AND "
+                                  "(changed > ?2 OR (kind = 0 AND id IN (SELECT value FROM json_each(?3))))");
+    QJsonArray pendingIds;
+    for (const QString &id : std::as_const(plan.pending))
+        pendingIds.append(id);
+    const QByteArray pendingJson = QJsonDocument(pendingIds).toJson(QJsonDocument::Compact);
+    select.bind(1, owner).bind(2, qint64(storedChange(requestMark))).bindUtf8(3, pendingJson);
+    while (select.step()) {
+        StoredRow row{StoredRowKind(select.integer(0)), select.text(1), select.text(2), {}};
+        const RowKey rowKey{int(row.kind), row.id};
+        if (select.integer(4) != 0)
+            plan.changed.insert(rowKey);
+        plan.standing.insert(rowKey);
+        try {
+            row.json = DbCryptoService::decryptWith(key, select.text(3)).toUtf8();
+        } catch (const std::exception &) {
+            // Unreadable: the answer's value shows.
+            continue;
+        }
+        row.json = laidOver(row);
+        merged.kept.append(std::move(row));
+    }
+    QSet<QString> taken;
+    for (const StoredRow &row : answer.rows) {
+        const RowKey rowKey{int(row.kind), row.id};
+        if (plan.removedSince.contains(rowKey)) {
+            merged.removed.append(row);
+            continue;
+        }
+        if (plan.keeps(rowKey) && !plan.standing.contains(rowKey) && !taken.contains(row.id)) {
+            taken.insert(row.id);
+            merged.kept.append(StoredRow{row.kind, row.id, row.revision, laidOver(row)});
+        }
+    }
+    return merged;
+}
+
+// The whole answer of a sync, stored as rows in one transaction, around the rows the first step
+// found standing. The other owners' rows go: the cache holds one vault.
+void VaultCacheService::writeMergedRows(const SecureBytes &key, const QString &owner, const CachedAnswerRows &answer,
+                                        const MergePlan &plan)
+{
+    sqlite3 *handle = db();
+    QSet<RowKey> standing = plan.standing;
     QSet<RowKey> listed;
+    listed.reserve(answer.rows.size());
+    const LargerPageCache cache(handle, pageCacheFor(owner, answer));
     Transaction transaction(handle);
     {
         CacheStatement others(handle, "DELETE FROM rows WHERE owner <> ?1");
@@ -287,13 +390,15 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
         ++position;
         const RowKey rowKey{int(row.kind), row.id};
         listed.insert(rowKey);
-        if (removedSince.contains(rowKey)) {
-            merged.removed.append(row);
+        if (plan.removedSince.contains(rowKey))
             continue;
+        // Stored as the server has it only where this device holds no value of its own; an item
+        // with a change in the outbox and no row takes the answer's first.
+        if (plan.keeps(rowKey)) {
+            if (standing.contains(rowKey))
+                continue;
+            standing.insert(rowKey);
         }
-        // Stored as the server has it only where this device holds no value of its own.
-        if (keeps(rowKey) && writes.exists(rowKey.kind, rowKey.id))
-            continue;
         batch.append({&row, position});
         texts.append(row.json);
         if (batch.size() == kSealBatch)
@@ -307,7 +412,7 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
         select.bind(1, owner);
         while (select.step()) {
             const RowKey rowKey{int(select.integer(0)), select.text(1)};
-            if (!listed.contains(rowKey) && !keeps(rowKey))
+            if (!listed.contains(rowKey) && !plan.keeps(rowKey))
                 gone.append(rowKey);
         }
     }
@@ -315,47 +420,54 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
         writes.remove(rowKey.kind, rowKey.id);
     writeRest(handle, key, owner, answer.rest);
     transaction.commit();
-
-    // What the answer shows otherwise than the store: the rows kept, as stored.
-    CacheStatement select(handle, "SELECT kind, id, revision, blob FROM rows WHERE owner = ?1 AND (changed > ?2 OR "
-                                  "(kind = 0 AND id IN (SELECT value FROM json_each(?3))))");
-    QJsonArray pendingIds;
-    for (const QString &id : std::as_const(pending))
-        pendingIds.append(id);
-    const QByteArray pendingJson = QJsonDocument(pendingIds).toJson(QJsonDocument::Compact);
-    select.bind(1, owner).bind(2, qint64(storedChange(requestMark))).bindUtf8(3, pendingJson);
-    while (select.step()) {
-        StoredRow row{StoredRowKind(select.integer(0)), select.text(1), select.text(2), {}};
-        try {
-            row.json = DbCryptoService::decryptWith(key, select.text(3)).toUtf8();
-        } catch (const std::exception &) {
-            // Unreadable: the answer's value shows.
-            continue;
-        }
-        if (row.kind == StoredRowKind::Item && layOver && records.contains(row.id))
-            row.json = QJsonDocument(layOver(QJsonDocument::fromJson(row.json).object(), records.value(row.id)))
-                           .toJson(QJsonDocument::Compact);
-        merged.kept.append(std::move(row));
-    }
     {
         // The server's items replace what changes this device delivered before the request.
         const std::lock_guard lock(m_notesLock);
         m_deliveredRevisions.clear();
     }
+}
+
+VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, const QString &owner,
+                                                       const CachedAnswerRows &answer, quint64 requestMark,
+                                                       const LayOver &layOver)
+{
+    MergePlan plan;
+    Merged merged = compareRows(key, owner, answer, requestMark, layOver, plan);
+    writeMergedRows(key, owner, answer, plan);
     return merged;
+}
+
+VaultCacheService::MergeRun VaultCacheService::startMerge(CacheOwner owner, CachedAnswerRows answer,
+                                                          quint64 requestMark, LayOver layOver)
+{
+    auto rows = std::make_shared<const CachedAnswerRows>(std::move(answer));
+    auto plan = std::make_shared<MergePlan>();
+    const SecureBytes key = m_crypto.keyCopy();
+    // Queued together: no job of another call comes between the two steps.
+    QCoro::Task<Merged> comparing = m_workers.run([this, key, owner, rows, requestMark, layOver, plan] {
+        // Another account's answer never replaces the rows of the one signed in.
+        admit(owner);
+        return compareRows(key, owner.tag, *rows, requestMark, layOver, *plan);
+    });
+    QCoro::Task<void> writing = m_workers.run([this, key, owner, rows, plan] {
+        admit(owner);
+        writeMergedRows(key, owner.tag, *rows, *plan);
+    });
+    return {std::move(comparing), checkpointAfter(std::move(writing))};
+}
+
+QCoro::Task<void> VaultCacheService::checkpointAfter(QCoro::Task<void> writing)
+{
+    co_await writing;
+    checkpointLater();
 }
 
 QCoro::Task<VaultCacheService::Merged> VaultCacheService::mergeAnswer(CacheOwner owner, CachedAnswerRows answer,
                                                                       quint64 requestMark, LayOver layOver)
 {
-    QCoro::Task<Merged> merging = m_workers.run(
-        [this, key = m_crypto.keyCopy(), owner, answer = std::move(answer), requestMark, layOver] {
-            // Another account's answer never replaces the rows of the one signed in.
-            admit(owner);
-            return mergeRows(key, owner.tag, answer, requestMark, layOver);
-        });
-    Merged merged = co_await merging;
-    checkpointLater();
+    MergeRun run = startMerge(std::move(owner), std::move(answer), requestMark, std::move(layOver));
+    Merged merged = co_await run.compared;
+    co_await run.written;
     co_return merged;
 }
 

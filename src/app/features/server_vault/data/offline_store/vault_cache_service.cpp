@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <utility>
 
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr int kSchemaVersion = 5;
+// How long the store waits after a sync's merge before it moves the merge's log into the file.
+constexpr int kCheckpointDelayMs = 3000;
 
 void exec(sqlite3 *db, const char *sql)
 {
@@ -76,7 +79,18 @@ void VaultCacheService::createOrUpgrade(sqlite3 *db)
     }
 }
 
-VaultCacheService::VaultCacheService(DbCryptoService &crypto) : m_crypto(crypto) {}
+VaultCacheService::VaultCacheService(DbCryptoService &crypto)
+    : m_crypto(crypto), m_checkpointTimer(std::make_unique<QTimer>())
+{
+    m_checkpointTimer->setSingleShot(true);
+    m_checkpointTimer->setInterval(kCheckpointDelayMs);
+    QObject::connect(m_checkpointTimer.get(), &QTimer::timeout, [this] {
+        m_workers.runDetached([this] {
+            if (m_db)
+                sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        });
+    });
+}
 
 QCoro::Task<void> VaultCacheService::setOwner(CacheOwner owner, QStringList formerOwners)
 {
@@ -292,11 +306,11 @@ QCoro::Task<VaultCacheService::Rebuild> VaultCacheService::rebuildDamaged()
 }
 
 // The answer's pages move from the log into the file after its write, while nobody waits for
-// them; the log then starts over instead of growing by an answer per sync.
+// them; the log then starts over instead of growing by an answer per sync. Not at once: a big
+// vault's pages take a second or more to move, and the jobs a sign-in asks for right after its
+// merge (the changes lost, the notices, the first saves) would wait behind them. Until then the
+// rows are read from the log; closing the store moves whatever is left.
 void VaultCacheService::checkpointLater()
 {
-    m_workers.runDetached([this] {
-        if (m_db)
-            sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    });
+    QMetaObject::invokeMethod(m_checkpointTimer.get(), qOverload<>(&QTimer::start));
 }

@@ -16,8 +16,11 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+
+class QTimer;
 
 struct sqlite3;
 
@@ -106,6 +109,16 @@ public:
     // rows go: the cache holds one vault.
     QCoro::Task<Merged> mergeAnswer(CacheOwner owner, CachedAnswerRows answer, quint64 requestMark,
                                     LayOver layOver = {});
+    // The same in two jobs of the cache's thread, queued one right behind the other: `compared`
+    // reads what the answer shows otherwise than the store, before anything is written, and ends
+    // long before `written` has written the rows. The answer can be shown meanwhile, as long as
+    // nothing of it is taken in before `written` has completed, whose failure fails the merge.
+    struct MergeRun
+    {
+        QCoro::Task<Merged> compared;
+        QCoro::Task<void> written;
+    };
+    MergeRun startMerge(CacheOwner owner, CachedAnswerRows answer, quint64 requestMark, LayOver layOver = {});
     // Stores a whole answer's JSON text as rows, in place of what was stored.
     QCoro::Task<void> saveRawSync(CacheOwner owner, QString json);
     // The stored answer as one JSON text, with the outbox's pending records laid over their
@@ -235,9 +248,16 @@ private:
     // The change count as the file stores it: this run's counts follow every earlier run's.
     quint64 storedChange(quint64 change) const { return m_changeBase + change; }
     quint64 nextChange();
-    // On the cache's thread.
+    // On the cache's thread: a merge's two steps, the first reading, the second writing. Nothing
+    // may change the store between them.
+    struct MergePlan;
+    Merged compareRows(const SecureBytes &key, const QString &owner, const CachedAnswerRows &answer,
+                       quint64 requestMark, const LayOver &layOver, MergePlan &plan);
+    void writeMergedRows(const SecureBytes &key, const QString &owner, const CachedAnswerRows &answer,
+                         const MergePlan &plan);
     Merged mergeRows(const SecureBytes &key, const QString &owner, const CachedAnswerRows &answer, quint64 requestMark,
                      const LayOver &layOver);
+    QCoro::Task<void> checkpointAfter(QCoro::Task<void> writing);
     std::optional<QByteArray> convertLegacyAnswer(const SecureBytes &key, const QString &owner);
     std::optional<CachedAnswerRows> storedAnswer(const SecureBytes &key, const QString &owner, const LayOver &layOver);
     // The outbox's pending records of the owner, by item id.
@@ -276,6 +296,9 @@ private:
     // The one writer: the cache's jobs run one after the other on a thread of their own, in the
     // order they were asked for, so no change is based on a state read before another was written.
     DedicatedThreadWorkerRunner m_workers;
+    // Moves a merge's log into the file once the jobs that follow a sync have run; on the thread
+    // that made the store, gone before the jobs' thread.
+    std::unique_ptr<QTimer> m_checkpointTimer;
 };
 
 inline const Provider<VaultCacheService> vaultCacheServiceProvider{

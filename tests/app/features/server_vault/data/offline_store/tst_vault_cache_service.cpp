@@ -84,6 +84,16 @@ QJsonObject answerOf(const QStringList &ids, const QString &value)
     return QJsonObject{{"ciphers", ciphers}, {"folders", QJsonArray{QJsonObject{{"id", value + "-folder"}}}}};
 }
 
+// A row edit that sets the row's "v" to `v`.
+VaultCacheService::RowEdit valueSetTo(QString v)
+{
+    return [v](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
+        QJsonObject item = before.value_or(QJsonObject());
+        item.insert("v", v);
+        return item;
+    };
+}
+
 } // namespace
 
 class TestVaultCacheService : public QObject
@@ -441,17 +451,11 @@ private Q_SLOTS:
             cache.saveRawSync(cache.owner(), QStringLiteral(R"({"ciphers":[{"id":"a","v":"old"},{"id":"b","v":"old"},)"
                                                             R"({"id":"c","v":"old"},{"id":"d","v":"old"}]})")));
         const quint64 mark = cache.changeMark();
-        const auto set = [](QString v) {
-            return [v](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
-                QJsonObject item = before.value_or(QJsonObject());
-                item.insert("v", v);
-                return item;
-            };
-        };
-        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("a"), set("saved after")));
+        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("a"), valueSetTo("saved after")));
         await(cache.removeRows(cache.owner(), StoredRowKind::Item, {QStringLiteral("b")}));
         await(cache.enqueueWrite(cache.owner(), QStringLiteral("c"), QJsonObject{{"v", "queued"}}));
-        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("created"), set("created after")));
+        await(
+            cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("created"), valueSetTo("created after")));
 
         const QJsonObject answer{
             {"ciphers", QJsonArray{QJsonObject{{"id", "a"}, {"v", "server"}}, QJsonObject{{"id", "b"}, {"v", "server"}},
@@ -561,27 +565,90 @@ private Q_SLOTS:
         QCOMPARE(sqlite("SELECT COUNT(*) FROM rows"), QString::number(expected.size() + 1));
     }
 
+    // Every column a merge leaves, and what it reports, for one small vault with every kind of
+    // change of this device since the request: as the merge has always left them.
+    void mergeLeavesTheRowsItAlwaysLeft()
+    {
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        const auto item = [](const char *id, const char *revision, const char *v) {
+            return QJsonObject{{"id", id}, {"revisionDate", revision}, {"v", v}};
+        };
+        await(cache.saveRawSync(
+            cache.owner(),
+            QString::fromUtf8(
+                QJsonDocument(QJsonObject{{"ciphers", QJsonArray{item("a", "1", "first"), item("b", "1", "first"),
+                                                                 item("c", "1", "first"), item("d", "1", "first"),
+                                                                 item("e", "1", "first")}},
+                                          {"folders", QJsonArray{QJsonObject{{"id", "f1"}}}},
+                                          {"profile", QJsonObject{{"name", "first"}}}})
+                    .toJson())));
+        const quint64 mark = cache.changeMark();
+        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("a"), valueSetTo("saved here")));
+        await(cache.removeRows(cache.owner(), StoredRowKind::Item, {QStringLiteral("b")}));
+        await(cache.enqueueWrite(cache.owner(), QStringLiteral("c"), QJsonObject{{"v", "queued"}}));
+        await(cache.enqueueWrite(cache.owner(), QStringLiteral("x"), QJsonObject{{"v", "queued"}}));
+        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("made"), valueSetTo("made here")));
+
+        const QJsonObject answer{
+            {"ciphers", QJsonArray{item("e", "2", "second"), item("d", "1", "first"), item("c", "2", "second"),
+                                   item("b", "2", "second"), item("a", "2", "second"), item("x", "2", "second"),
+                                   item("g", "2", "second")}},
+            {"folders", QJsonArray{QJsonObject{{"id", "f2"}}}},
+            {"profile", QJsonObject{{"name", "second"}}}};
+        const VaultCacheService::LayOver layOver = [](const QJsonObject &stored, const QJsonObject &record) {
+            QJsonObject shown = stored;
+            shown.insert("v", record.value("v").toString() + " over " + stored.value("v").toString());
+            return shown;
+        };
+        const VaultCacheService::Merged merged = await(
+            cache.mergeAnswer(cache.owner(), CachedAnswerRows::split(answer), mark, layOver));
+
+        const auto described = [](const StoredRow &row) {
+            return QStringLiteral("%1 %2 %3 %4")
+                .arg(int(row.kind))
+                .arg(row.id, row.revision, QJsonDocument::fromJson(row.json).object().value("v").toString());
+        };
+        QStringList kept;
+        for (const StoredRow &row : merged.kept)
+            kept.append(described(row));
+        kept.sort();
+        QCOMPARE(kept, (QStringList{"0 a 1 saved here", "0 c 1 queued over first", "0 made  made here",
+                                    "0 x 2 queued over second"}));
+        QStringList removed;
+        for (const StoredRow &row : merged.removed)
+            removed.append(described(row));
+        QCOMPARE(removed, QStringList{"0 b 2 second"});
+
+        QCOMPARE(
+            sqlite("SELECT kind, id, revision, changed, position FROM rows ORDER BY kind, position, id"),
+            QStringLiteral("0|a|1|1|1\n0|e|2|0|1\n0|d|1|0|2\n0|c|1|0|3\n0|made||3|6\n0|x|2|0|6\n0|g|2|0|7\n1|f2||0|8"));
+        const std::optional<CachedAnswerRows> stored = await(cache.loadRows(cache.owner()));
+        QVERIFY(stored);
+        QStringList rows;
+        for (const StoredRow &row : stored->rows)
+            rows.append(described(row));
+        QCOMPARE(rows.join(u';'),
+                 QStringLiteral("0 a 1 saved here;0 e 2 second;0 d 1 first;0 c 1 first;0 made  made here;"
+                                "0 x 2 second;0 g 2 second;1 f2  "));
+        QCOMPARE(QJsonDocument::fromJson(stored->rest).object().value("profile")["name"].toString(),
+                 QStringLiteral("second"));
+    }
+
     // A change saved in an earlier run is older than any sync request of this one, however early
     // in the run the request takes its mark: before the file is even open.
     void changeOfAnEarlierRunIsOlderThanThisRunsRequest()
     {
         auto c = crypto();
-        const auto set = [](QString v) {
-            return [v](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
-                QJsonObject item = before.value_or(QJsonObject());
-                item.insert("v", v);
-                return item;
-            };
-        };
         {
             VaultCacheService before(*c);
             await(before.saveRawSync(before.owner(),
                                      QStringLiteral(R"({"ciphers":[{"id":"a","v":"old"},{"id":"b","v":"old"}]})")));
-            await(before.editRow(before.owner(), StoredRowKind::Item, QStringLiteral("a"), set("saved then")));
+            await(before.editRow(before.owner(), StoredRowKind::Item, QStringLiteral("a"), valueSetTo("saved then")));
         }
         VaultCacheService cache(*c);
         const quint64 mark = cache.changeMark();
-        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("b"), set("saved now")));
+        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("b"), valueSetTo("saved now")));
         const QJsonObject answer{{"ciphers", QJsonArray{QJsonObject{{"id", "a"}, {"v", "server"}},
                                                         QJsonObject{{"id", "b"}, {"v", "server"}}}}};
         await(cache.mergeAnswer(cache.owner(), CachedAnswerRows::split(answer), mark, {}));
