@@ -88,7 +88,7 @@ void BM_ThemeSwitch(benchmark::State &state)
         slice([&] { theme.transitionTo(dark); });
         call += cpu - before;
         applied = -1; // the re-renders that follow belong to the switch
-        while (theme.animation()->state() != QAbstractAnimation::Stopped)
+        while (theme.isSwitching())
             slice([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
         for (int i = 0; i < 5; ++i)
             slice([] { QCoreApplication::processEvents(); });

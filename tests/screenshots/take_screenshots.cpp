@@ -21,6 +21,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_transition.h"
 #include "core/widgets/awaited_file_dialog.h"
+#include "core/widgets/overlay_page.h"
 #include "core/widgets/password_generator_dialog.h"
 #include "features/audit_log/presentation/audit_log_page.h"
 #include "features/auth/domain/auth_notifier.h"
@@ -393,7 +394,7 @@ void liveSwitch(const Shot &shot, bool dark)
     shootAll(QString());
     for (const bool to : {!dark, dark}) {
         theme.transitionTo(to);
-        waitUntil([&] { return theme.animation()->state() == QAbstractAnimation::Stopped; });
+        waitUntil([&] { return !theme.isSwitching(); });
         shootAll(QStringLiteral("_switched_to_") + (to ? QStringLiteral("dark") : QStringLiteral("light")));
     }
 }
@@ -598,7 +599,7 @@ void settingsAndMigration(const Shot &shot, bool dark)
         if (auto *choice = settings->findChild<QAbstractButton *>(toDark ? "themeDark" : "themeLight"))
             choice->click();
         transition.transitionTo(toDark);
-        waitUntil([&] { return transition.animation()->state() == QAbstractAnimation::Stopped; });
+        waitUntil([&] { return !transition.isSwitching(); });
         QTest::qWait(300);
     };
     choose(!dark);
@@ -692,6 +693,34 @@ void serverSettings(const Shot &shot)
     if (auto *cards = page->findChild<QWidget *>(QStringLiteral("passkeysSection")); scroll && cards)
         scroll->ensureWidgetVisible(cards, 0, 40);
     save(shot, QStringLiteral("settings_server"), page);
+}
+
+// The pages the settings page opens over itself, each reached through its row.
+void settingsOverlays(const Shot &shot)
+{
+    SettingsTestEnv env(QStringLiteral("server"));
+    env.root.findChild<LocalizationScope *>()->setPreferredLocale(shot.language);
+    env.root.resize(kWindow);
+    env.host->resize(kWindow);
+    SettingsPage *page = env.open();
+    QTest::qWait(300);
+    const QList<std::pair<const char *, QString>> rows{{"legalSectionRow", QStringLiteral("privacy_policy")},
+                                                       {"importSectionRow", QStringLiteral("csv_import")},
+                                                       {"otherVaultsSectionRow", QStringLiteral("third_party_vaults")},
+                                                       {"secretsManagerSectionRow", QStringLiteral("secrets_manager")}};
+    for (const auto &[row, screen] : rows) {
+        auto *link = page->findChild<SettingsLinkRow *>(QLatin1String(row));
+        if (!link) {
+            std::fprintf(stderr, "%s: no row\n", row);
+            continue;
+        }
+        link->press();
+        QTest::qWait(800);
+        save(shot, screen, page);
+        for (OverlayPage *over : page->findChildren<OverlayPage *>(Qt::FindDirectChildrenOnly))
+            over->dismiss();
+        QTest::qWait(100);
+    }
 }
 
 // The statistics of a small vault: each kind of item once, a login with an address.
@@ -832,6 +861,8 @@ int main(int argc, char *argv[])
         serverSettings(shot);
     if (wanted("statistics"))
         statistics(shot);
+    if (wanted("overlays"))
+        settingsOverlays(shot);
     if (wanted("generator"))
         generator(shot);
     if (wanted("items"))

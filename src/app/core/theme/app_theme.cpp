@@ -98,6 +98,7 @@ QCheckBox, QRadioButton { spacing: 10px; }
 QCheckBox::indicator, QRadioButton::indicator { width: 18px; height: 18px; }
 
 QFrame[role="card"] { background: %surfaceContainerLow; border: none; border-radius: 16px; }
+QFrame[role="tinted"] { border: none; border-radius: 12px; }
 QFrame[role="outlined"] { background: transparent; border: 1px solid %outlineVariant; border-radius: 12px; }
 QFrame[role="chip"], QToolButton[role="chip"] { border: 1px solid %outlineVariant; border-radius: 8px; }
 QToolButton[role="chip"] { padding: 2px 8px; }

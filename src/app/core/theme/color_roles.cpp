@@ -39,6 +39,7 @@ QList<ContainerRole> containerRoles(const ColorScheme &s)
     return {{kSurface, s.surface, s.onSurface, true},
             {kError, s.error, s.onError},
             {kPrimaryContainer, s.primaryContainer, s.onPrimaryContainer, true},
+            {kSecondaryContainer, s.secondaryContainer, s.onSecondaryContainer},
             {kErrorContainer, s.errorContainer, s.onErrorContainer, true},
             {kWarningContainer, s.warningContainer, s.onWarningContainer, true},
             {kSuccessContainer, s.successContainer, s.onSuccessContainer},
@@ -160,12 +161,22 @@ QString styleRules(const ColorScheme &s)
         rules += QStringLiteral("Badge[role=\"%1\"] { background: %2; }\n")
                      .arg(QLatin1String(text.role), SignalColors::css(toneTint(text.color, s.dark)));
     }
+    // Without a tone, a tint and a meter take the primary colour; a tone's rules below are the
+    // more specific.
+    const QString primaryTint = SignalColors::css(toneTint(s.primary, s.dark));
+    rules += QStringLiteral("QWidget[role=\"%1\"] { background: %2; }\n"
+                            "QProgressBar[role=\"%3\"] { background: %2; border: none; max-height: 16px; }\n"
+                            "QProgressBar[role=\"%3\"]::chunk { background: %4; }\n")
+                 .arg(QLatin1String(kTinted), primaryTint, QLatin1String(kMeter), rgb(s.primary));
     for (const auto &[tone, name] : toneNames()) {
         const QColor color = toneColor(tone, s.dark);
         rules += QStringLiteral("QLabel[tone=\"%1\"], QAbstractButton[tone=\"%1\"] { color: %2; }\n"
                                 "QFrame[tone=\"%1\"][role=\"chip\"] { border-color: %2; }\n"
-                                "Badge[tone=\"%1\"], QWidget[tone=\"%1\"][role=\"tinted\"] { background: %3; }\n")
-                     .arg(QLatin1String(name), rgb(color), SignalColors::css(toneTint(color, s.dark)));
+                                "Badge[tone=\"%1\"], QWidget[tone=\"%1\"][role=\"tinted\"] { background: %3; }\n"
+                                "QProgressBar[tone=\"%1\"][role=\"%4\"] { background: %3; }\n"
+                                "QProgressBar[tone=\"%1\"][role=\"%4\"]::chunk { background: %2; }\n")
+                     .arg(QLatin1String(name), rgb(color), SignalColors::css(toneTint(color, s.dark)),
+                          QLatin1String(kMeter));
     }
     rules += QStringLiteral("QFrame[role=\"%1\"] { background: %2; border: none; }\n")
                  .arg(QLatin1String(kDivider), rgb(s.outline));

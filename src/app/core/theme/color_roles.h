@@ -25,13 +25,16 @@ inline constexpr char kSuccessText[] = "success-text"; // what went well
 inline constexpr char kSurface[] = "surface"; // a page or a panel laid over another
 inline constexpr char kError[] = "error";     // a count of what failed, filled
 inline constexpr char kPrimaryContainer[] = "primary-container";
+inline constexpr char kSecondaryContainer[] = "secondary-container"; // a quiet notice
 inline constexpr char kErrorContainer[] = "error-container";
 inline constexpr char kWarningContainer[] = "warning-container";
 inline constexpr char kSuccessContainer[] = "success-container";
 inline constexpr char kSurfaceHigh[] = "surface-high";
 inline constexpr char kInverseSurface[] = "inverse-surface";
-// An area filled with a faint tint of its tone (below).
+// An area filled with a faint tint of its tone (below), or of the primary colour without one.
 inline constexpr char kTinted[] = "tinted";
+// A bar that shows a share: in its tone (below) on a faint tint of it, or in the primary colour.
+inline constexpr char kMeter[] = "meter";
 // A line between parts of a page (a frame one pixel wide or high).
 inline constexpr char kDivider[] = "divider";
 // The dimming over a page behind a drawer.

@@ -21,6 +21,8 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
+        // The picture hides the whole window: what changes beneath is not painted until the fade.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setGeometry(window->rect());
         show();
         raise();
@@ -38,7 +40,6 @@ public:
         m_newLook = window->grab(rect());
         show();
         raise();
-        setAttribute(Qt::WA_OpaquePaintEvent);
         update();
     }
 
@@ -78,7 +79,10 @@ ThemeTransition::ThemeTransition(QApplication *app, QObject *parent) : QObject(p
                 static_cast<FadingCover *>(cover.data())->setOpacity(value.toDouble());
         }
     });
-    connect(&m_animation, &QVariantAnimation::finished, this, &ThemeTransition::uncoverWindows);
+    connect(&m_animation, &QVariantAnimation::finished, this, [this] {
+        m_switching = false;
+        uncoverWindows();
+    });
 }
 
 ThemeTransition::~ThemeTransition()
@@ -100,17 +104,48 @@ void ThemeTransition::transitionTo(bool dark)
     // A change during a fade starts from what is on screen now, the fade's own cover included.
     m_animation.stop();
     coverWindows();
-    AppTheme::applyScheme(m_app, m_current);
-    m_animation.start();
-    // After the widgets that follow a switch in code (icons tinted anew) have run, which they do
-    // from the event loop, and after the layouts the restyle changed.
-    QTimer::singleShot(0, this, [this] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        for (const QPointer<QWidget> &cover : std::as_const(m_covers)) {
-            if (cover)
-                static_cast<FadingCover *>(cover.data())->pictureNewLook();
-        }
+    m_switching = true;
+    ++m_switch;
+    nextTurn(&ThemeTransition::applyUnderCovers);
+}
+
+void ThemeTransition::nextTurn(void (ThemeTransition::*step)())
+{
+    QTimer::singleShot(0, this, [this, step, switchNumber = m_switch] {
+        if (switchNumber == m_switch)
+            (this->*step)();
     });
+}
+
+void ThemeTransition::applyUnderCovers()
+{
+    AppTheme::applyScheme(m_app, m_current);
+    nextTurn(&ThemeTransition::letWidgetsRerender);
+}
+
+void ThemeTransition::letWidgetsRerender()
+{
+    // The widgets that follow a switch in code (icons tinted anew) run in this turn, from what the
+    // restyle posted; the pictures wait for them.
+    m_pictured = 0;
+    nextTurn(&ThemeTransition::pictureNextWindow);
+}
+
+void ThemeTransition::pictureNextWindow()
+{
+    // After the layouts the restyle and the re-renders changed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    while (m_pictured < m_covers.size()) {
+        const QPointer<QWidget> &cover = m_covers.at(m_pictured++);
+        if (!cover)
+            continue;
+        static_cast<FadingCover *>(cover.data())->pictureNewLook();
+        if (m_pictured < m_covers.size()) {
+            nextTurn(&ThemeTransition::pictureNextWindow);
+            return;
+        }
+    }
+    m_animation.start();
 }
 
 void ThemeTransition::coverWindows()

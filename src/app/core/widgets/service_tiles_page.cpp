@@ -8,7 +8,6 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
-#include "core/widgets/themed_background.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -17,16 +16,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-ServiceTilesPage::ServiceTilesPage(QWidget *host, Layout layout) : OverlayPage(host)
+ServiceTilesPage::ServiceTilesPage(QWidget *host, Layout layout) : AppBarPage(host, QString())
 {
     connect(this, &OverlayPage::dismissed, this, [this] { m_dismissed = true; });
 
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_appBar = new PageAppBar(this);
-    page->addWidget(m_appBar);
-    m_lastInTabOrder = m_appBar;
+    m_lastInTabOrder = bar();
 
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("body"));
@@ -66,7 +60,7 @@ ServiceTilesPage::ServiceTilesPage(QWidget *host, Layout layout) : OverlayPage(h
 
     auto *scroll = new CenteredScrollLayout(column, nullptr, layout.maxWidth);
     scroll->setObjectName(QStringLiteral("scroll"));
-    page->addWidget(new ThemedBackground(scroll, this), 1);
+    setBody(scroll);
 }
 
 void ServiceTilesPage::addTile(QWidget *tile)
@@ -79,7 +73,7 @@ void ServiceTilesPage::addTile(QWidget *tile)
 
 void ServiceTilesPage::setTexts(const QString &title, const QString &backName, const QString &subtitle)
 {
-    m_appBar->setTexts(title, backName);
+    bar()->setTexts(title, backName);
     m_subtitle->setText(subtitle);
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 
 #include <QSet>
 
 #include <qcoro/qcorotask.h>
 
-class PageAppBar;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -14,7 +13,7 @@ class QVBoxLayout;
 // The frame of a full-screen page of service tiles (cloud storage, other password managers): an
 // app bar, a subtitle, and a body that shows a spinner while the services' states load, the
 // failure that stopped them, or the tiles.
-class ServiceTilesPage : public OverlayPage
+class ServiceTilesPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -59,7 +58,6 @@ protected:
 
 private:
     bool m_dismissed = false;
-    PageAppBar *m_appBar = nullptr;
     QLabel *m_subtitle = nullptr;
     QStackedWidget *m_body = nullptr;
     QLabel *m_error = nullptr;

@@ -188,7 +188,7 @@ QStringList staleLines(QWidget *window, const ColorScheme &scheme)
 // Lets the switch's last step and the renders that follow it run.
 void settle(ThemeTransition &theme)
 {
-    QTRY_VERIFY(theme.animation()->state() == QAbstractAnimation::Stopped);
+    QTRY_VERIFY(!theme.isSwitching());
     for (int i = 0; i < 3; ++i)
         QTest::qWait(20);
 }

@@ -78,9 +78,10 @@ private Q_SLOTS:
         QVERIFY(AppTheme::current() == AppTheme::schemeFor(true));
     }
 
-    // The new scheme is in force as soon as the switch is asked for, after one restyle of the
-    // widgets; for 200 ms a picture of the old look fades out over each shown window. Stepping
-    // through colours in between restyled every widget at each step.
+    // The call only lays a picture of the old look over each shown window; the new scheme comes
+    // in force from the event loop, in one restyle of the widgets, and then for 200 ms the old
+    // picture fades out. Stepping through colours in between restyled every widget at each
+    // step; applied within the call, the restyle held the window thread for the whole switch.
     void changeAppliesInOneRestyleAndFadesTheOldLookOut()
     {
         ThemeTransition transition(qApp);
@@ -97,17 +98,20 @@ private Q_SLOTS:
         const ColorScheme light = AppTheme::schemeFor(false);
 
         transition.transitionTo(false);
-        QCOMPARE(window(), light.surface);
-        QVERIFY(AppTheme::current() == light);
-        QCOMPARE(qApp->styleSheet(), AppTheme::styleSheet(light));
-        QCOMPARE(transition.animation()->state(), QAbstractAnimation::Running);
-        QCOMPARE(transition.animation()->duration(), ThemeTransition::kDurationMs);
+        QVERIFY(transition.isSwitching());
+        QCOMPARE(counter.restyles, 0);
         QCOMPARE(shown.children(), children + 1);
-        // At its start the cover shows the dark window.
-        const QImage start = shown.widget.grab().toImage();
-        QCOMPARE(start.pixelColor(2, 2).rgb(), AppTheme::schemeFor(true).surface.rgb());
+        // Until the fade starts, the cover shows the dark window.
+        QCOMPARE(shown.widget.grab().toImage().pixelColor(2, 2).rgb(), AppTheme::schemeFor(true).surface.rgb());
+        QTRY_VERIFY(AppTheme::current() == light);
+        QCOMPARE(window(), light.surface);
+        QCOMPARE(qApp->styleSheet(), AppTheme::styleSheet(light));
+        QCOMPARE(shown.widget.grab().toImage().pixelColor(2, 2).rgb(), AppTheme::schemeFor(true).surface.rgb());
+        QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Running);
+        QCOMPARE(transition.animation()->duration(), ThemeTransition::kDurationMs);
 
-        QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Stopped);
+        QTRY_VERIFY(!transition.isSwitching());
+        QCOMPARE(transition.animation()->state(), QAbstractAnimation::Stopped);
         QTRY_COMPARE(shown.children(), children);
         QCOMPARE(shown.widget.grab().toImage().pixelColor(2, 2).rgb(), light.surface.rgb());
         QCOMPARE(counter.restyles, oneApplication);
@@ -139,6 +143,7 @@ private Q_SLOTS:
 
         transition.transitionTo(true);
 
+        QTRY_VERIFY(AppTheme::current() == AppTheme::schemeFor(true));
         QVERIFY(atTop.restyles > 0);
         QCOMPARE(atDepth.restyles, atTop.restyles);
         QCOMPARE(deep->palette().color(QPalette::WindowText).rgba(), AppTheme::schemeFor(true).onSurface.rgba());
@@ -152,11 +157,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&shown.widget));
         const int children = shown.children();
         transition.transitionTo(false);
+        QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Running);
         transition.animation()->setCurrentTime(100);
         transition.transitionTo(true);
-        QCOMPARE(window(), AppTheme::schemeFor(true).surface);
-        QCOMPARE(transition.animation()->state(), QAbstractAnimation::Running);
-        QCOMPARE(transition.animation()->currentTime(), 0);
+        // The old fade stops at once; the new one starts over once the dark look is pictured.
+        QCOMPARE(transition.animation()->state(), QAbstractAnimation::Stopped);
+        QTRY_COMPARE(window(), AppTheme::schemeFor(true).surface);
+        QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Running);
         QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Stopped);
         QTRY_COMPARE(shown.children(), children);
         QVERIFY(transition.isDark());
@@ -176,7 +183,7 @@ private Q_SLOTS:
         int steps = 0;
         connect(transition.animation(), &QVariantAnimation::valueChanged, &shown.widget, [&steps] { ++steps; });
         transition.transitionTo(false);
-        QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Stopped);
+        QTRY_VERIFY(!transition.isSwitching());
         QTRY_COMPARE(shown.children(), 1);
         QVERIFY2(steps >= 4, qPrintable(QString::number(steps)));
         QVERIFY2(counter.paints <= 3,

@@ -475,6 +475,40 @@ private Q_SLOTS:
         }
     }
 
+    // The headers and rows the sections make take their texts from the catalogue of the language
+    // in force, and follow a change of language while the page is open.
+    void sectionTextsFollowALanguageChangeWhileOpen()
+    {
+        SettingsTestEnv env(QStringLiteral("server"));
+        SettingsPage *page = env.open();
+        env.root.findChild<LocalizationScope *>()->setPreferredLocale(QStringLiteral("de"));
+        QCoreApplication::processEvents();
+        const auto l = AppLocalizations::of(page);
+        QVERIFY(l->settingsTitle() != QStringLiteral("Settings"));
+        QCOMPARE(page->findChild<QLabel *>("title")->text(), l->settingsTitle());
+        const auto header = [page](const char *section) {
+            return page->findChild<QWidget *>(QLatin1String(section))->findChild<SettingsSectionHeader *>()->title();
+        };
+        const auto switchName = [page](const char *name) {
+            return page->findChild<QWidget *>(QLatin1String(name))->findChild<QCheckBox *>()->accessibleName();
+        };
+        const QList<std::pair<QString, QString>> shownAndMeant{
+            {header("serverSection"), l->settingsServerSection()},
+            {switchName("selfSignedRow"), l->settingsAllowSelfSigned()},
+            {header("appearanceSection"), l->settingsAppearanceSection()},
+            {header("traySection"), l->traySection()},
+            {switchName("trayRow"), l->trayEnable()},
+            {header("exportSection"), l->settingsExportSection()},
+            {row(page, "exportCsvRow")->title(), l->exportCsvLabel()},
+            {row(page, "exportJsonRow")->title(), l->exportJsonLabel()},
+            {header("importSection"), l->csvImportSectionTitle()},
+            {row(page, "importSectionRow")->title(), l->csvImportTileTitle()},
+            {row(page, "importSectionRow")->subtitle(), l->csvImportTileSubtitle()},
+            {row(page, "statisticsSectionRow")->subtitle(), l->statsSettingsSubtitle()}};
+        for (const auto &[shown, meant] : shownAndMeant)
+            QCOMPARE(shown, meant);
+    }
+
     void websiteAddressMustBeAWebAddress_data()
     {
         QTest::addColumn<QString>("text");

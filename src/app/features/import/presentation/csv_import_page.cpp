@@ -12,7 +12,6 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/themed_background.h"
 #include "features/import/data/csv_file_source.h"
 #include "features/import/data/csv_format_error.h"
 #include "features/import/data/vault_csv_importer.h"
@@ -52,9 +51,9 @@ constexpr DetectedCsvFormat kFormats[] = {DetectedCsvFormat::Bitwarden, Detected
 
 } // namespace
 
-CsvImportPage::CsvImportPage(QWidget *host, ProviderContainer &container) : OverlayPage(host), m_container(container)
+CsvImportPage::CsvImportPage(QWidget *host, ProviderContainer &container)
+    : AppBarPage(host, QStringLiteral("csvImportPage")), m_container(container)
 {
-    setObjectName(QStringLiteral("csvImportPage"));
     build();
     connect(this, &OverlayPage::dismissed, this, [this] { m_dismissed = true; });
     bindLocalizations(this, [this](const AppLocalizations &l) { renderTexts(l); });
@@ -63,21 +62,13 @@ CsvImportPage::CsvImportPage(QWidget *host, ProviderContainer &container) : Over
 
 CsvImportPage *CsvImportPage::open(QWidget *host, ProviderContainer &container)
 {
-    auto *page = new CsvImportPage(host, container);
-    page->OverlayPage::open();
-    return page;
+    return openOver<CsvImportPage>(host, container);
 }
 
 void CsvImportPage::build()
 {
     const ColorScheme s = AppTheme::scheme(this);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-
-    m_bar = new PageAppBar(this);
-    m_bar->backButton()->setFocusPolicy(Qt::StrongFocus);
-    page->addWidget(m_bar);
+    bar()->backButton()->setFocusPolicy(Qt::StrongFocus);
 
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("body"));
@@ -136,8 +127,8 @@ void CsvImportPage::build()
 
     auto *scroll = new CenteredScrollLayout(column, nullptr, 560);
     scroll->setObjectName(QStringLiteral("scroll"));
-    page->addWidget(new ThemedBackground(scroll, this), 1);
-    setTabOrder(m_bar->backButton(), m_pick);
+    setBody(scroll);
+    setTabOrder(bar()->backButton(), m_pick);
     setTabOrder(m_pick, m_import);
 }
 
@@ -198,7 +189,7 @@ void CsvImportPage::render()
     if (const auto l = LocalizationScope::localizationsNear(this))
         renderTexts(*l);
     m_pick->setEnabled(!m_state.busy);
-    m_bar->setEscapeGoesBack(!m_state.busy);
+    bar()->setEscapeGoesBack(!m_state.busy);
     m_fileName->setVisible(m_state.fileName.has_value());
     m_fileName->setText(m_state.fileName.value_or(QString()));
     m_error->setVisible(m_state.error.has_value());
@@ -216,7 +207,7 @@ void CsvImportPage::render()
 
 void CsvImportPage::renderTexts(const AppLocalizations &l)
 {
-    m_bar->setTexts(l.csvImportTitle(), l.commonBack());
+    bar()->setTexts(l.csvImportTitle(), l.commonBack());
     m_description->setText(l.csvImportDescription());
     m_formatsTitle->setText(l.csvImportSupportedFormatsTitle());
     m_pick->setText(l.csvImportPickFile());

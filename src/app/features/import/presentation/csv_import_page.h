@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 #include "features/import/data/csv_import_result.h"
 
 #include <QCoroTask>
@@ -9,7 +9,6 @@
 
 class AppLocalizations;
 class BusyIndicator;
-class PageAppBar;
 class ProviderContainer;
 class QFrame;
 class QLabel;
@@ -21,7 +20,7 @@ class QToolButton;
 // holds, and imports them into the active vault (the local vault in local vault mode, the
 // server vault otherwise), skipping items the vault already holds. Opened full-screen over its
 // host without arguments; it closes itself after a successful import.
-class CsvImportPage : public OverlayPage
+class CsvImportPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -58,7 +57,6 @@ private:
     State m_state;
     bool m_dismissed = false;
 
-    PageAppBar *m_bar = nullptr;
     QLabel *m_description = nullptr;
     QLabel *m_formatsTitle = nullptr;
     QPushButton *m_pick = nullptr;

@@ -8,7 +8,6 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/themed_background.h"
 #include "features/profiles/domain/profiles_notifier.h"
 #include "features/profiles/presentation/profile_look.h"
 
@@ -54,22 +53,16 @@ QWidget *optionRow(const QString &glyph, QCheckBox *box, QLabel *subtitle, QWidg
 
 ProfileEditorPage::ProfileEditorPage(QWidget *host, ProviderContainer &container, std::optional<VaultProfile> profile,
                                      std::shared_ptr<ProfileFolderSource> folders)
-    : OverlayPage(host), m_container(container), m_profile(std::move(profile)), m_folders(std::move(folders)),
-      m_iconCodePoint(m_profile ? m_profile->iconCodePoint : kDefaultProfileIcon),
+    : AppBarPage(host, QStringLiteral("profileEditorPage")), m_container(container), m_profile(std::move(profile)),
+      m_folders(std::move(folders)), m_iconCodePoint(m_profile ? m_profile->iconCodePoint : kDefaultProfileIcon),
       m_colorValue(m_profile ? m_profile->colorValue : kProfileColors[0]),
       m_selectedFolderIds(m_profile ? m_profile->folderIds : QStringList())
 {
-    setObjectName(QStringLiteral("profileEditorPage"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new PageAppBar(this);
-    m_savingRing = new BusyIndicator(18, m_bar);
+    m_savingRing = new BusyIndicator(18, bar());
     m_savingRing->hide();
-    m_bar->layout()->addWidget(m_savingRing);
-    m_save = m_bar->addAction(QString(), QStringLiteral("saveButton"));
+    bar()->addWidget(m_savingRing);
+    m_save = bar()->addAction(QString(), QStringLiteral("saveButton"));
     m_save->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    page->addWidget(m_bar);
 
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
@@ -161,12 +154,12 @@ ProfileEditorPage::ProfileEditorPage(QWidget *host, ProviderContainer &container
     m_folderHolder = new QVBoxLayout;
     layout->addLayout(m_folderHolder);
     layout->addStretch();
-    page->addWidget(new ThemedBackground(new CenteredScrollLayout(column), this), 1);
+    setBody(new CenteredScrollLayout(column));
 
     connect(m_save, &QToolButton::clicked, this, &ProfileEditorPage::save);
     connect(m_folders.get(), &ProfileFolderSource::changed, this, &ProfileEditorPage::renderFolders);
     bindLocalizations(this, [=, this](const AppLocalizations &l) {
-        m_bar->setTexts(m_profile ? l.profileEditPageTitle() : l.profileCreatePageTitle(), l.commonBack());
+        bar()->setTexts(m_profile ? l.profileEditPageTitle() : l.profileCreatePageTitle(), l.commonBack());
         m_save->setText(l.commonSave());
         PageAppBar::setActionText(m_save, l.commonSave());
         nameLabel->setText(l.profileNameLabel());
@@ -194,8 +187,7 @@ ProfileEditorPage *ProfileEditorPage::open(QWidget *host, ProviderContainer &con
                                            std::optional<VaultProfile> profile,
                                            std::shared_ptr<ProfileFolderSource> folders)
 {
-    auto *page = new ProfileEditorPage(host, container, std::move(profile), std::move(folders));
-    page->OverlayPage::open();
+    auto *page = openOver<ProfileEditorPage>(host, container, std::move(profile), std::move(folders));
     page->m_name->setFocus();
     return page;
 }

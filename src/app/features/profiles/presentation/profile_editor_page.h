@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 #include "features/profiles/domain/vault_profile.h"
 #include "features/profiles/presentation/profile_folder_source.h"
 #include "foundation/state/state.h"
@@ -10,7 +10,6 @@
 #include <memory>
 
 class BusyIndicator;
-class PageAppBar;
 class QCheckBox;
 class QLineEdit;
 class QToolButton;
@@ -18,7 +17,7 @@ class QVBoxLayout;
 
 // Creates a profile, or edits `profile`: name, glyph, colour, the two options and the folders.
 // Its working values are taken once when it opens; it closes itself after a successful save.
-class ProfileEditorPage : public OverlayPage
+class ProfileEditorPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -50,7 +49,6 @@ private:
     qint64 m_colorValue;
     QStringList m_selectedFolderIds;
     bool m_saving = false;
-    PageAppBar *m_bar;
     QToolButton *m_save;
     BusyIndicator *m_savingRing;
     QLineEdit *m_name;

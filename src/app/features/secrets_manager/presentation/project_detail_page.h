@@ -1,14 +1,13 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 #include "features/secrets_manager/domain/secrets_models.h"
 #include "foundation/state/state.h"
 
-class PageAppBar;
 class SecretsListBody;
 
 // The secrets of one project, opened over the secrets manager. Each opening loads them anew.
-class ProjectDetailPage : public OverlayPage
+class ProjectDetailPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -19,6 +18,5 @@ public:
 
 private:
     SecretsProject m_project;
-    PageAppBar *m_bar;
     SecretsListBody *m_body;
 };

@@ -4,7 +4,6 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/themed_background.h"
 #include "features/secrets_manager/domain/secrets_notifiers.h"
 #include "features/secrets_manager/presentation/machine_accounts_tab.h"
 #include "features/secrets_manager/presentation/projects_tab.h"
@@ -13,17 +12,11 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 
-SecretsManagerPage::SecretsManagerPage(QWidget *host, ProviderContainer &container) : OverlayPage(host)
+SecretsManagerPage::SecretsManagerPage(QWidget *host, ProviderContainer &container)
+    : AppBarPage(host, QStringLiteral("secretsManagerPage"))
 {
-    setObjectName(QStringLiteral("secretsManagerPage"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new PageAppBar(this);
-    QToolButton *refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
-    page->addWidget(m_bar);
+    QToolButton *refresh = bar()->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
 
     // The lists of an earlier opening are not shown again: each opening asks the server.
     container.invalidate(secretsProjectsProvider);
@@ -41,13 +34,13 @@ SecretsManagerPage::SecretsManagerPage(QWidget *host, ProviderContainer &contain
     m_tabs->addTab(m_projects, QString());
     m_tabs->addTab(m_allSecrets, QString());
     m_tabs->addTab(m_machineAccounts, QString());
-    page->addWidget(new ThemedBackground(m_tabs, this), 1);
+    setBody(m_tabs);
 
     connect(refresh, &QToolButton::clicked, this, &SecretsManagerPage::refreshCurrent);
     auto *reload = new QShortcut(QKeySequence::Refresh, this);
     connect(reload, &QShortcut::activated, this, &SecretsManagerPage::refreshCurrent);
     bindLocalizations(this, [this, refresh](const AppLocalizations &l) {
-        m_bar->setTexts(l.secretsManagerTitle(), l.commonBack());
+        bar()->setTexts(l.secretsManagerTitle(), l.commonBack());
         PageAppBar::setActionText(refresh, l.secretsRefresh());
         const QColor iconColour = AppTheme::scheme(this).onSurfaceVariant;
         const QStringList titles{l.secretsProjectsTab(), l.secretsAllSecretsTab(), l.secretsMachineAccountsTab()};
@@ -61,9 +54,7 @@ SecretsManagerPage::SecretsManagerPage(QWidget *host, ProviderContainer &contain
 
 SecretsManagerPage *SecretsManagerPage::open(QWidget *host, ProviderContainer &container)
 {
-    auto *page = new SecretsManagerPage(host, container);
-    page->OverlayPage::open();
-    return page;
+    return openOver<SecretsManagerPage>(host, container);
 }
 
 void SecretsManagerPage::refreshCurrent()

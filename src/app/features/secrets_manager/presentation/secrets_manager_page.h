@@ -1,17 +1,16 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 #include "foundation/state/state.h"
 
 class MachineAccountsTab;
-class PageAppBar;
 class ProjectsTab;
 class QTabWidget;
 class SecretsListBody;
 
 // "Secrets Manager": projects, all secrets and machine accounts in three tabs. Opened over another
 // page without arguments; each opening fetches the lists anew.
-class SecretsManagerPage : public OverlayPage
+class SecretsManagerPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -27,7 +26,6 @@ public:
     void refreshCurrent();
 
 private:
-    PageAppBar *m_bar;
     QTabWidget *m_tabs;
     ProjectsTab *m_projects;
     SecretsListBody *m_allSecrets;

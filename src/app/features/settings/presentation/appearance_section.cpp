@@ -12,7 +12,9 @@ const ThemeMode kModes[] = {ThemeMode::Dark, ThemeMode::Light, ThemeMode::System
 } // namespace
 
 AppearanceSection::AppearanceSection(ProviderContainer &container, QWidget *parent)
-    : SettingsSection(QStringLiteral("palette"), QStringLiteral("appearanceSection"), parent), m_container(container)
+    : SettingsSection(QStringLiteral("palette"), QStringLiteral("appearanceSection"),
+                      &AppLocalizations::settingsAppearanceSection, parent),
+      m_container(container)
 {
     m_choices = new SettingsChoiceList(card());
     m_choices->addChoice(QStringLiteral("moon"), QStringLiteral("themeDark"));
@@ -26,7 +28,6 @@ AppearanceSection::AppearanceSection(ProviderContainer &container, QWidget *pare
     });
     m_subscription = m_container.listen(themeModeProvider, [this](const auto &) { render(); });
     bindLocalizations(this, [this](const AppLocalizations &l) {
-        header()->setTitle(l.settingsAppearanceSection());
         m_choices->setChoiceText(0, l.settingsThemeDark());
         m_choices->setChoiceText(1, l.settingsThemeLight());
         m_choices->setChoiceText(2, l.settingsThemeSystem());

@@ -11,19 +11,14 @@
 #include <QPointer>
 
 ExportSection::ExportSection(ProviderContainer &container, QWidget *parent)
-    : SettingsSection(QStringLiteral("download"), QStringLiteral("exportSection"), parent), m_container(container)
+    : SettingsSection(QStringLiteral("download"), QStringLiteral("exportSection"),
+                      &AppLocalizations::settingsExportSection, parent),
+      m_container(container)
 {
-    m_csv = new SettingsLinkRow(QStringLiteral("table"), QStringLiteral("exportCsvRow"), card());
-    m_json = new SettingsLinkRow(QStringLiteral("code"), QStringLiteral("exportJsonRow"), card());
-    card()->addRow(m_csv);
-    card()->addRow(m_json);
+    m_csv = addLinkRow(QStringLiteral("table"), QStringLiteral("exportCsvRow"), &AppLocalizations::exportCsvLabel);
+    m_json = addLinkRow(QStringLiteral("code"), QStringLiteral("exportJsonRow"), &AppLocalizations::exportJsonLabel);
     connect(m_csv, &SettingsLinkRow::activated, this, [this] { confirmAndExport(Format::Csv); });
     connect(m_json, &SettingsLinkRow::activated, this, [this] { confirmAndExport(Format::Json); });
-    bindLocalizations(this, [this](const AppLocalizations &l) {
-        header()->setTitle(l.settingsExportSection());
-        m_csv->setTexts(l.exportCsvLabel(), m_csv->subtitle());
-        m_json->setTexts(l.exportJsonLabel(), m_json->subtitle());
-    });
 }
 
 void ExportSection::confirmAndExport(Format format)

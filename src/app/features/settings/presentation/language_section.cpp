@@ -15,7 +15,9 @@ const QList<LanguageSection::Language> &LanguageSection::languages()
 }
 
 LanguageSection::LanguageSection(ProviderContainer &container, QWidget *parent)
-    : SettingsSection(QStringLiteral("globe"), QStringLiteral("languageSection"), parent), m_container(container)
+    : SettingsSection(QStringLiteral("globe"), QStringLiteral("languageSection"),
+                      &AppLocalizations::settingsLanguageSection, parent),
+      m_container(container)
 {
     m_choices = new SettingsChoiceList(card());
     m_choices->addChoice(QStringLiteral("sparkle"), QStringLiteral("languageSystem"));
@@ -32,7 +34,6 @@ LanguageSection::LanguageSection(ProviderContainer &container, QWidget *parent)
     });
     m_subscription = m_container.listen(localeProvider, [this](const auto &) { render(); });
     bindLocalizations(this, [this](const AppLocalizations &l) {
-        header()->setTitle(l.settingsLanguageSection());
         m_choices->setChoiceText(0, l.settingsLanguageSystem());
         render();
     });

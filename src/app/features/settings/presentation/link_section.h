@@ -3,10 +3,6 @@
 #include "features/settings/presentation/settings_page_links.h"
 #include "features/settings/presentation/settings_widgets.h"
 
-#include <functional>
-
-class AppLocalizations;
-
 // A section that leads to another page: its header and a card with one link row. Without an
 // opener the row is shown disabled. A header with the row's own title is not shown.
 class LinkSection : public SettingsSection
@@ -15,13 +11,12 @@ class LinkSection : public SettingsSection
 public:
     struct Texts
     {
-        QString header;
-        QString title;
-        QString subtitle;
+        CatalogueText header;
+        CatalogueText title;
+        CatalogueText subtitle;
     };
-    using TextsOf = std::function<Texts(const AppLocalizations &)>;
 
-    LinkSection(const QString &objectName, const QString &headerIcon, const QString &rowIcon, TextsOf texts,
+    LinkSection(const QString &objectName, const QString &headerIcon, const QString &rowIcon, Texts texts,
                 ProviderContainer &container, SettingsPageLinks::Opener opener, QWidget *host,
                 QWidget *parent = nullptr);
 

@@ -17,16 +17,20 @@
 
 LocalVaultSection::LocalVaultSection(ProviderContainer &container, SettingsPageLinks::Opener cloudBackup, QWidget *host,
                                      std::function<void()> closePage, QWidget *parent)
-    : SettingsSection(QStringLiteral("lock"), QStringLiteral("localVaultSection"), parent), m_container(container),
-      m_host(host), m_closePage(std::move(closePage))
+    : SettingsSection(QStringLiteral("lock"), QStringLiteral("localVaultSection"),
+                      &AppLocalizations::standaloneSectionTitle, parent),
+      m_container(container), m_host(host), m_closePage(std::move(closePage))
 {
-    m_backup = new SettingsLinkRow(QStringLiteral("download"), QStringLiteral("backupRow"), card());
-    m_restore = new SettingsLinkRow(QStringLiteral("restore"), QStringLiteral("restoreRow"), card());
-    m_cloudBackup = new SettingsLinkRow(QStringLiteral("cloud"), QStringLiteral("cloudBackupRow"), card());
-    m_migrate = new SettingsLinkRow(QStringLiteral("upload"), QStringLiteral("migrateRow"), card());
-    m_switch = new SettingsLinkRow(QStringLiteral("server"), QStringLiteral("switchToServerRow"), card());
-    for (SettingsLinkRow *row : {m_backup, m_restore, m_cloudBackup, m_migrate, m_switch})
-        card()->addRow(row);
+    m_backup = addLinkRow(QStringLiteral("download"), QStringLiteral("backupRow"),
+                          &AppLocalizations::standaloneBackupLabel);
+    m_restore = addLinkRow(QStringLiteral("restore"), QStringLiteral("restoreRow"),
+                           &AppLocalizations::standaloneRestoreLabel);
+    m_cloudBackup = addLinkRow(QStringLiteral("cloud"), QStringLiteral("cloudBackupRow"),
+                               &AppLocalizations::cloudBackupTitle);
+    m_migrate = addLinkRow(QStringLiteral("upload"), QStringLiteral("migrateRow"),
+                           &AppLocalizations::standaloneMigrateLabel);
+    m_switch = addLinkRow(QStringLiteral("server"), QStringLiteral("switchToServerRow"),
+                          &AppLocalizations::standaloneSwitchToServer);
 
     m_cloudBackup->setEnabled(bool(cloudBackup));
     QPointer<QWidget> guardedHost(host);
@@ -40,15 +44,6 @@ LocalVaultSection::LocalVaultSection(ProviderContainer &container, SettingsPageL
             [this] { launchReported(migrate(), QStringLiteral("local vault migration")); });
     connect(m_switch, &SettingsLinkRow::activated, this,
             [this] { launchReported(switchToServer(), QStringLiteral("switch to server mode")); });
-
-    bindLocalizations(this, [this](const AppLocalizations &l) {
-        header()->setTitle(l.standaloneSectionTitle());
-        m_backup->setTexts(l.standaloneBackupLabel());
-        m_restore->setTexts(l.standaloneRestoreLabel());
-        m_cloudBackup->setTexts(l.cloudBackupTitle());
-        m_migrate->setTexts(l.standaloneMigrateLabel());
-        m_switch->setTexts(l.standaloneSwitchToServer());
-    });
 }
 
 QCoro::Task<> LocalVaultSection::backup()

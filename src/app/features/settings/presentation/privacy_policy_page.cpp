@@ -5,7 +5,6 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
-#include "core/widgets/themed_background.h"
 #include "features/settings/presentation/settings_widgets.h"
 #include "l10n/app_localizations.h"
 #include "platform/url_opener/url_opener.h"
@@ -21,15 +20,8 @@ constexpr int kBodyWidth = 640;
 } // namespace
 
 PrivacyPolicyPage::PrivacyPolicyPage(QWidget *host, ProviderContainer &container)
-    : OverlayPage(host), m_container(container)
+    : AppBarPage(host, QStringLiteral("privacyPolicyPage")), m_container(container)
 {
-    setObjectName(QStringLiteral("privacyPolicyPage"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new PageAppBar(this);
-    page->addWidget(m_bar);
-
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -78,16 +70,13 @@ PrivacyPolicyPage::PrivacyPolicyPage(QWidget *host, ProviderContainer &container
     column->addStretch();
     connect(m_website, &SettingsLinkRow::activated, this, &PrivacyPolicyPage::openWebsite);
 
-    page->addWidget(
-        new ThemedBackground(new CenteredScrollLayout(body, nullptr, kBodyWidth, QMargins(16, 8, 16, 32)), this), 1);
+    setBody(new CenteredScrollLayout(body, nullptr, kBodyWidth, QMargins(16, 8, 16, 32)));
     bindLocalizations(this, [this](const AppLocalizations &l) { render(l); });
 }
 
 PrivacyPolicyPage *PrivacyPolicyPage::open(QWidget *host, ProviderContainer &container)
 {
-    auto *page = new PrivacyPolicyPage(host, container);
-    page->OverlayPage::open();
-    return page;
+    return openOver<PrivacyPolicyPage>(host, container);
 }
 
 QUrl PrivacyPolicyPage::websiteUrl(const QString &text)
@@ -102,7 +91,7 @@ QUrl PrivacyPolicyPage::websiteUrl(const QString &text)
 
 void PrivacyPolicyPage::render(const AppLocalizations &l)
 {
-    m_bar->setTexts(l.privacyPolicyTitle(), l.commonBack());
+    bar()->setTexts(l.privacyPolicyTitle(), l.commonBack());
     m_banner->setText(l.privacyPolicyTemplateBanner());
     const QStringList titles{l.privacyPolicySectionIntroTitle(), l.privacyPolicySectionDataTitle(),
                              l.privacyPolicySectionSecurityTitle(), l.privacyPolicySectionRightsTitle(),

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 #include "foundation/state/provider_container.h"
 
 #include <QUrl>
 
 class AppLocalizations;
-class PageAppBar;
 class QLabel;
 class SettingsLinkRow;
 
 // The privacy statement: a notice that it is a template, five titled sections and a link to
 // the maker's web site, all in the interface language. Opened over the settings page.
-class PrivacyPolicyPage : public OverlayPage
+class PrivacyPolicyPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -28,7 +27,6 @@ private:
     void openWebsite();
 
     ProviderContainer &m_container;
-    PageAppBar *m_bar;
     QLabel *m_banner;
     QList<QLabel *> m_titles;
     QList<QLabel *> m_bodies;

@@ -4,31 +4,21 @@
 #include "core/error_reporter.h"
 #include "core/widgets/localized.h"
 #include "features/server_config/presentation/server_address_form.h"
-#include "features/settings/presentation/settings_widgets.h"
 #include "l10n/app_localizations.h"
 
-#include <QVBoxLayout>
-
-ServerSection::ServerSection(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+ServerSection::ServerSection(ProviderContainer &container, QWidget *parent)
+    : SettingsSection(QStringLiteral("server"), QStringLiteral("serverSection"),
+                      &AppLocalizations::settingsServerSection, parent),
+      m_container(container)
 {
-    setObjectName(QStringLiteral("serverSection"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    m_header = new SettingsSectionHeader(QStringLiteral("server"), this);
-    column->addWidget(m_header);
-
-    auto *formCard = new SettingsCard(this);
-    m_form = new ServerAddressForm(m_container, ServerAddressForm::Kind::Settings, formCard);
+    m_form = new ServerAddressForm(m_container, ServerAddressForm::Kind::Settings, card());
     m_form->setContentsMargins(16, 12, 16, 16);
-    formCard->addRow(m_form);
-    column->addWidget(formCard);
+    card()->addRow(m_form);
 
-    auto *switchCard = new SettingsCard(this);
-    m_selfSigned = new SettingsSwitchRow(QStringLiteral("shield"), QStringLiteral("selfSignedRow"), switchCard);
-    switchCard->addRow(m_selfSigned);
-    column->addWidget(switchCard);
-
+    addCard();
+    m_selfSigned = addSwitchRow(QStringLiteral("shield"), QStringLiteral("selfSignedRow"),
+                                &AppLocalizations::settingsAllowSelfSigned,
+                                &AppLocalizations::settingsAllowSelfSignedDesc);
     connect(m_selfSigned, &SettingsSwitchRow::toggled, this, [this](bool allow) {
         launchReported(m_container.read(serverConfigProvider.notifier).setAllowSelfSigned(allow),
                        QStringLiteral("self-signed certificates setting"));
@@ -37,20 +27,10 @@ ServerSection::ServerSection(ProviderContainer &container, QWidget *parent) : QW
     });
 
     m_configSubscription = m_container.listen(serverConfigProvider, [this](const auto &) { renderSelfSigned(); });
-    bindLocalizations(this, [this](const AppLocalizations &) { render(); });
+    renderSelfSigned();
 }
 
 ServerSection::~ServerSection() = default;
-
-void ServerSection::render()
-{
-    const auto l = AppLocalizations::of(this);
-    if (!l)
-        return;
-    m_header->setTitle(l->settingsServerSection());
-    m_selfSigned->setTexts(l->settingsAllowSelfSigned(), l->settingsAllowSelfSignedDesc());
-    renderSelfSigned();
-}
 
 void ServerSection::renderSelfSigned()
 {

@@ -1,16 +1,13 @@
 #pragma once
 
+#include "features/settings/presentation/settings_widgets.h"
 #include "foundation/state/provider_container.h"
 
-#include <QWidget>
-
 class ServerAddressForm;
-class SettingsSectionHeader;
-class SettingsSwitchRow;
 
 // The server section of the settings page: the server address form (without the certificate
 // pin) and the self-signed certificate switch.
-class ServerSection : public QWidget
+class ServerSection : public SettingsSection
 {
     Q_OBJECT
 public:
@@ -18,11 +15,9 @@ public:
     ~ServerSection() override;
 
 private:
-    void render();
     void renderSelfSigned();
 
     ProviderContainer &m_container;
-    SettingsSectionHeader *m_header;
     ServerAddressForm *m_form;
     SettingsSwitchRow *m_selfSigned;
     ProviderSubscription m_configSubscription;

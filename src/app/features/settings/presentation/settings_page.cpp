@@ -3,7 +3,6 @@
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
-#include "core/widgets/themed_background.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/settings/presentation/appearance_section.h"
 #include "features/settings/presentation/export_section.h"
@@ -25,21 +24,13 @@ constexpr int kSectionGap = 24;
 } // namespace
 
 SettingsPage::SettingsPage(QWidget *host, ProviderContainer &container, SettingsPageLinks links)
-    : OverlayPage(host), m_container(container), m_links(std::move(links))
+    : AppBarPage(host, QStringLiteral("settingsPage")), m_container(container), m_links(std::move(links))
 {
-    setObjectName(QStringLiteral("settingsPage"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new PageAppBar(this);
-    page->addWidget(m_bar);
-
     // Parented at once, so that the sections find the catalogue while they are built.
     auto *body = new QWidget(this);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new ThemedBackground(new CenteredScrollLayout(body, nullptr, 460, QMargins(16, 16, 16, 32)), this),
-                    1);
+    setBody(new CenteredScrollLayout(body, nullptr, 460, QMargins(16, 16, 16, 32)));
 
     m_localMode = readLocalMode();
     build();
@@ -50,14 +41,12 @@ SettingsPage::SettingsPage(QWidget *host, ProviderContainer &container, Settings
             build();
         }
     });
-    bindLocalizations(this, [this](const AppLocalizations &l) { m_bar->setTexts(l.settingsTitle(), l.commonBack()); });
+    bindLocalizations(this, [this](const AppLocalizations &l) { bar()->setTexts(l.settingsTitle(), l.commonBack()); });
 }
 
 SettingsPage *SettingsPage::open(QWidget *host, ProviderContainer &container, SettingsPageLinks links)
 {
-    auto *page = new SettingsPage(host, container, std::move(links));
-    page->OverlayPage::open();
-    return page;
+    return openOver<SettingsPage>(host, container, std::move(links));
 }
 
 bool SettingsPage::readLocalMode() const
@@ -77,66 +66,49 @@ void SettingsPage::build()
     m_column->addWidget(m_sections);
     ProviderContainer &c = m_container;
     const SettingsPageLinks &links = m_links;
+    using L = AppLocalizations;
 
     if (!m_localMode)
         sections->addWidget(new ServerSection(c, m_sections));
     sections->addWidget(new AppearanceSection(c, m_sections));
     sections->addWidget(new LanguageSection(c, m_sections));
     addLink(QStringLiteral("legalSection"), QStringLiteral("shield-check"), QStringLiteral("shield-check"),
-            links.privacyPolicy, [](const AppLocalizations &l) -> LinkSection::Texts {
-                return {l.privacyPolicyLegalSectionTitle(), l.privacyPolicySettingsTileTitle(),
-                        l.privacyPolicySettingsTileSubtitle()};
-            });
+            links.privacyPolicy,
+            {&L::privacyPolicyLegalSectionTitle, &L::privacyPolicySettingsTileTitle,
+             &L::privacyPolicySettingsTileSubtitle});
     sections->addWidget(new TraySection(c, m_sections));
     addCard(QStringLiteral("remoteControlAppsSection"), QStringLiteral("computer"), links.remoteControlApps,
-            [](const AppLocalizations &l) { return l.settingsAppsSection(); });
+            &L::settingsAppsSection);
     addLink(QStringLiteral("otherVaultsSection"), QStringLiteral("swap"), QStringLiteral("lock-open"),
-            links.thirdPartyVaults, [](const AppLocalizations &l) -> LinkSection::Texts {
-                return {l.thirdPartyPageTitle(), l.thirdPartyPageTitle(), l.thirdPartyPageSubtitle()};
-            });
+            links.thirdPartyVaults, {&L::thirdPartyPageTitle, &L::thirdPartyPageTitle, &L::thirdPartyPageSubtitle});
     addLink(QStringLiteral("healthSection"), QStringLiteral("shield"), QStringLiteral("shield"), links.passwordHealth,
-            [](const AppLocalizations &l) -> LinkSection::Texts {
-                return {l.healthSettingsTitle(), l.healthSettingsTitle(), l.healthSettingsSubtitle()};
-            });
+            {&L::healthSettingsTitle, &L::healthSettingsTitle, &L::healthSettingsSubtitle});
     // Profiles filter the server vault; the local vault page has no switcher to choose one.
     if (!m_localMode) {
         addLink(QStringLiteral("profilesSection"), QStringLiteral("people"), QStringLiteral("person"), links.profiles,
-                [](const AppLocalizations &l) -> LinkSection::Texts {
-                    return {l.profilesSettingsTitle(), l.profilesSettingsTitle(), l.profilesSettingsSubtitle()};
-                });
+                {&L::profilesSettingsTitle, &L::profilesSettingsTitle, &L::profilesSettingsSubtitle});
     }
     addLink(QStringLiteral("statisticsSection"), QStringLiteral("bar-chart"), QStringLiteral("bar-chart"),
-            links.statistics, [](const AppLocalizations &l) -> LinkSection::Texts {
-                return {l.statsSettingsTitle(), l.statsSettingsTitle(), l.statsSettingsSubtitle()};
-            });
+            links.statistics, {&L::statsSettingsTitle, &L::statsSettingsTitle, &L::statsSettingsSubtitle});
     addLink(QStringLiteral("auditLogSection"), QStringLiteral("receipt"), QStringLiteral("receipt"), links.auditLog,
-            [](const AppLocalizations &l) -> LinkSection::Texts {
-                return {l.auditLogSettingsTitle(), l.auditLogSettingsTitle(), l.auditLogSettingsSubtitle()};
-            });
+            {&L::auditLogSettingsTitle, &L::auditLogSettingsTitle, &L::auditLogSettingsSubtitle});
     // Emergency access, devices and the secrets manager work through the server account.
     if (!m_localMode) {
-        addLink(QStringLiteral("emergencyAccessSection"), QStringLiteral("people"), QStringLiteral("shield"),
-                links.emergencyAccess, [](const AppLocalizations &l) -> LinkSection::Texts {
-                    return {l.emergencyAccessSettingsTitle(), l.emergencyAccessSettingsTitle(),
-                            l.emergencyAccessSettingsSubtitle()};
-                });
+        addLink(
+            QStringLiteral("emergencyAccessSection"), QStringLiteral("people"), QStringLiteral("shield"),
+            links.emergencyAccess,
+            {&L::emergencyAccessSettingsTitle, &L::emergencyAccessSettingsTitle, &L::emergencyAccessSettingsSubtitle});
         addLink(QStringLiteral("devicesSection"), QStringLiteral("devices"), QStringLiteral("devices"), links.devices,
-                [](const AppLocalizations &l) -> LinkSection::Texts {
-                    return {l.devicesSettingsTitle(), l.devicesSettingsTitle(), l.devicesSettingsSubtitle()};
-                });
+                {&L::devicesSettingsTitle, &L::devicesSettingsTitle, &L::devicesSettingsSubtitle});
         addLink(QStringLiteral("secretsManagerSection"), QStringLiteral("terminal"), QStringLiteral("terminal"),
-                links.secretsManager, [](const AppLocalizations &l) -> LinkSection::Texts {
-                    return {l.secretsManagerTitle(), l.secretsManagerTitle(), l.secretsManagerSubtitle()};
-                });
+                links.secretsManager, {&L::secretsManagerTitle, &L::secretsManagerTitle, &L::secretsManagerSubtitle});
     }
     // These cards open with a row of the same title and icon: a header would only say it again.
     addCard(QStringLiteral("emailAliasSection"), QStringLiteral("at-sign"), links.emailAlias, nullptr);
     addCard(QStringLiteral("passkeysSection"), QStringLiteral("fingerprint"), links.passkeys, nullptr);
     sections->addWidget(new ExportSection(c, m_sections));
     addLink(QStringLiteral("importSection"), QStringLiteral("upload"), QStringLiteral("table"), links.csvImport,
-            [](const AppLocalizations &l) -> LinkSection::Texts {
-                return {l.csvImportSectionTitle(), l.csvImportTileTitle(), l.csvImportTileSubtitle()};
-            });
+            {&L::csvImportSectionTitle, &L::csvImportTileTitle, &L::csvImportTileSubtitle});
     // The sections that change the mode close the page from outside: a new mode rebuilds the
     // sections and takes them away.
     QPointer<SettingsPage> self(this);
@@ -151,24 +123,20 @@ void SettingsPage::build()
 }
 
 void SettingsPage::addLink(const QString &objectName, const QString &headerIcon, const QString &rowIcon,
-                           const SettingsPageLinks::Opener &opener, LinkSection::TextsOf texts)
+                           const SettingsPageLinks::Opener &opener, LinkSection::Texts texts)
 {
     m_sections->layout()->addWidget(
-        new LinkSection(objectName, headerIcon, rowIcon, std::move(texts), m_container, opener, this, m_sections));
+        new LinkSection(objectName, headerIcon, rowIcon, texts, m_container, opener, this, m_sections));
 }
 
 void SettingsPage::addCard(const QString &objectName, const QString &icon,
-                           const SettingsPageLinks::CardBuilder &builder,
-                           std::function<QString(const AppLocalizations &)> title)
+                           const SettingsPageLinks::CardBuilder &builder, CatalogueText title)
 {
     if (!builder)
         return;
-    auto *section = new SettingsSection(icon, objectName, m_sections);
+    auto *section = title ? new SettingsSection(icon, objectName, title, m_sections)
+                          : new SettingsSection(icon, objectName, m_sections);
     section->card()->addRow(builder(m_container, section->card()));
-    if (title)
-        bindLocalizations(section,
-                          [section, title](const AppLocalizations &l) { section->header()->setTitle(title(l)); });
-    else
-        section->header()->hide();
+    section->header()->setVisible(title);
     m_sections->layout()->addWidget(section);
 }

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 #include "features/settings/presentation/link_section.h"
 #include "features/settings/presentation/settings_page_links.h"
 #include "foundation/state/provider_container.h"
 
-class PageAppBar;
 class QVBoxLayout;
 
 // The one settings screen: a column of sections, each a header and a card, chosen by the vault
 // mode ("standalone" is local vault mode; any other value, none or one still loading included,
 // counts as server mode). Opened over the page that asked for it; the back arrow closes it.
-class SettingsPage : public OverlayPage
+class SettingsPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -25,14 +24,13 @@ private:
     bool readLocalMode() const;
     void build();
     void addLink(const QString &objectName, const QString &headerIcon, const QString &rowIcon,
-                 const SettingsPageLinks::Opener &opener, LinkSection::TextsOf texts);
+                 const SettingsPageLinks::Opener &opener, LinkSection::Texts texts);
     // Without a title the section shows no header: its card names itself.
     void addCard(const QString &objectName, const QString &icon, const SettingsPageLinks::CardBuilder &builder,
-                 std::function<QString(const AppLocalizations &)> title);
+                 CatalogueText title);
 
     ProviderContainer &m_container;
     SettingsPageLinks m_links;
-    PageAppBar *m_bar;
     QVBoxLayout *m_column;
     QWidget *m_sections = nullptr;
     bool m_localMode = false;

@@ -5,6 +5,7 @@
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/theme_binding.h"
 #include "core/widgets/divider.h"
+#include "core/widgets/localized.h"
 #include "core/theme/color_roles.h"
 
 #include <QButtonGroup>
@@ -255,6 +256,41 @@ SettingsSection::SettingsSection(const QString &icon, const QString &objectName,
     m_card = new SettingsCard(this);
     column->addWidget(m_header);
     column->addWidget(m_card);
+}
+
+SettingsSection::SettingsSection(const QString &icon, const QString &objectName, CatalogueText title, QWidget *parent)
+    : SettingsSection(icon, objectName, parent)
+{
+    bindLocalizations(m_header,
+                      [header = m_header, title](const AppLocalizations &l) { header->setTitle((l.*title)()); });
+}
+
+SettingsLinkRow *SettingsSection::addLinkRow(const QString &icon, const QString &objectName, CatalogueText title,
+                                             CatalogueText subtitle)
+{
+    auto *row = new SettingsLinkRow(icon, objectName, m_card);
+    m_card->addRow(row);
+    bindLocalizations(row, [row, title, subtitle](const AppLocalizations &l) {
+        row->setTexts((l.*title)(), subtitle ? (l.*subtitle)() : row->subtitle());
+    });
+    return row;
+}
+
+SettingsSwitchRow *SettingsSection::addSwitchRow(const QString &icon, const QString &objectName, CatalogueText title,
+                                                 CatalogueText subtitle)
+{
+    auto *row = new SettingsSwitchRow(icon, objectName, m_card);
+    m_card->addRow(row);
+    bindLocalizations(
+        row, [row, title, subtitle](const AppLocalizations &l) { row->setTexts((l.*title)(), (l.*subtitle)()); });
+    return row;
+}
+
+SettingsCard *SettingsSection::addCard()
+{
+    m_card = new SettingsCard(this);
+    layout()->addWidget(m_card);
+    return m_card;
 }
 
 SettingsChoiceList::SettingsChoiceList(QWidget *parent) : QWidget(parent)

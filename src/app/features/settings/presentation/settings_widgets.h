@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QWidget>
 
+class AppLocalizations;
 class BusyIndicator;
 class QCheckBox;
 class QLabel;
@@ -108,15 +109,31 @@ private:
     QCheckBox *m_switch;
 };
 
-// A section of the page: its header and one card.
+// A text of the catalogue, read in the language in force.
+using CatalogueText = QString (AppLocalizations::*)() const;
+
+// A section of the page: its header and a card of rows. The rows made here take their texts
+// from the catalogue and follow a change of language; a section adds only what it does.
 class SettingsSection : public QWidget
 {
     Q_OBJECT
 public:
     SettingsSection(const QString &icon, const QString &objectName, QWidget *parent = nullptr);
+    // With the header's title from the catalogue.
+    SettingsSection(const QString &icon, const QString &objectName, CatalogueText title, QWidget *parent = nullptr);
 
     SettingsSectionHeader *header() const { return m_header; }
+    // The last card.
     SettingsCard *card() const { return m_card; }
+
+    // A link row at the end of the card. Without a subtitle from the catalogue the row keeps the
+    // one it is given (the progress of the work it started).
+    SettingsLinkRow *addLinkRow(const QString &icon, const QString &objectName, CatalogueText title,
+                                CatalogueText subtitle = nullptr);
+    SettingsSwitchRow *addSwitchRow(const QString &icon, const QString &objectName, CatalogueText title,
+                                    CatalogueText subtitle);
+    // Another card under the last one, for rows that stand apart.
+    SettingsCard *addCard();
 
 private:
     SettingsSectionHeader *m_header;

@@ -11,10 +11,11 @@
 #include <QLayout>
 
 TraySection::TraySection(ProviderContainer &container, QWidget *parent)
-    : SettingsSection(QStringLiteral("desktop"), QStringLiteral("traySection"), parent), m_container(container)
+    : SettingsSection(QStringLiteral("desktop"), QStringLiteral("traySection"), &AppLocalizations::traySection, parent),
+      m_container(container)
 {
-    m_row = new SettingsSwitchRow(QStringLiteral("bar-chart"), QStringLiteral("trayRow"), card());
-    card()->addRow(m_row);
+    m_row = addSwitchRow(QStringLiteral("bar-chart"), QStringLiteral("trayRow"), &AppLocalizations::trayEnable,
+                         &AppLocalizations::trayEnableDesc);
     m_unavailable = new QLabel(card());
     m_unavailable->setObjectName(QStringLiteral("trayUnavailable"));
     m_unavailable->setProperty(AppTheme::kRoleProperty, "error-text");
@@ -29,8 +30,6 @@ TraySection::TraySection(ProviderContainer &container, QWidget *parent)
     });
     m_subscription = m_container.listen(trayEnabledProvider, [this](const auto &) { render(); });
     bindLocalizations(this, [this](const AppLocalizations &l) {
-        header()->setTitle(l.traySection());
-        m_row->setTexts(l.trayEnable(), l.trayEnableDesc());
         m_unavailable->setText(l.trayUnavailable());
         render();
     });

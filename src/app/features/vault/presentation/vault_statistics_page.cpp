@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/theme/tone_colors.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
@@ -59,17 +60,34 @@ QLabel *iconLabel(const QString &name, const QColor &colour, int size, const QWi
     return l;
 }
 
-QProgressBar *bar(int count, int total, const QColor &colour, int height)
+// The colour of a figure: a tone, or the primary colour without one.
+using Colour = std::optional<Tone>;
+
+// Gives a figure's text its colour.
+void paintFigure(QWidget *text, Colour colour)
+{
+    if (colour)
+        ColorRoles::setTone(text, colour);
+    else
+        ColorRoles::setRole(text, ColorRoles::kAccent);
+}
+
+QColor glyphColour(Colour colour, const ColorScheme &s)
+{
+    return colour ? toneColor(*colour, s.dark) : s.primary;
+}
+
+QProgressBar *bar(int count, int total, Colour colour, int height)
 {
     auto *b = new QProgressBar;
     b->setTextVisible(false);
     b->setRange(0, qMax(total, 1));
     b->setValue(total <= 0 ? 0 : count);
     b->setFixedHeight(height);
-    b->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: %1px; background: %2; }"
-                                    " QProgressBar::chunk { border-radius: %1px; background: %3; }")
-                         .arg(height / 2)
-                         .arg(toneTint(colour, false).name(QColor::HexArgb), colour.name()));
+    ColorRoles::setRole(b, ColorRoles::kMeter);
+    ColorRoles::setTone(b, colour);
+    // Its shape only: a pill as high as the bar.
+    b->setStyleSheet(QStringLiteral("QProgressBar, QProgressBar::chunk { border-radius: %1px; }").arg(height / 2));
     return b;
 }
 
@@ -101,24 +119,22 @@ Card card(const char *name, const QString &icon, const QString &title, const QWi
 }
 
 // A tinted tile: icon, the value large and bold in the colour, the label below.
-QWidget *bigStat(const char *name, const QString &value, const QString &caption, const QColor &colour,
-                 const QString &icon, const QWidget *on)
+QWidget *bigStat(const char *name, const QString &value, const QString &caption, Colour colour, const QString &icon,
+                 const QWidget *on)
 {
     auto *tile = new QFrame;
     tile->setObjectName(QString::fromLatin1(name));
-    QColor tint = colour;
-    tint.setAlpha(22);
-    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
-                            .arg(tile->objectName(), tint.name(QColor::HexArgb)));
+    ColorRoles::setRole(tile, ColorRoles::kTinted);
+    ColorRoles::setTone(tile, colour);
     auto *column = new QVBoxLayout(tile);
     column->setSpacing(4);
     if (!icon.isEmpty())
-        column->addWidget(iconLabel(icon, colour, 20, on), 0, Qt::AlignHCenter);
+        column->addWidget(iconLabel(icon, glyphColour(colour, AppTheme::scheme(on)), 20, on), 0, Qt::AlignHCenter);
     QLabel *v = label(value, "statValue");
     v->setAlignment(Qt::AlignCenter);
     QFont big = AppTheme::headlineFont(24);
     v->setFont(big);
-    v->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    paintFigure(v, colour);
     QLabel *c = muted(caption, "statLabel");
     c->setAlignment(Qt::AlignCenter);
     c->setWordWrap(true);
@@ -138,14 +154,13 @@ QHBoxLayout *tiles(std::initializer_list<QWidget *> widgets)
     return row;
 }
 
-QWidget *typeRow(const QString &icon, const QString &caption, int count, int total, const QColor &colour,
-                 const QWidget *on)
+QWidget *typeRow(const QString &icon, const QString &caption, int count, int total, Tone colour, const QWidget *on)
 {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("typeRow"));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(iconLabel(icon, colour, 18, on));
+    line->addWidget(iconLabel(icon, glyphColour(colour, AppTheme::scheme(on)), 18, on));
     line->addWidget(label(caption, "typeName"));
     line->addWidget(bar(count, total, colour, 10), 1);
     const auto l = AppLocalizations::of(on);
@@ -203,21 +218,17 @@ struct BodyContext
 {
     const AppLocalizations &l;
     ColorScheme s;
-    bool dark;
     const QWidget *on;
     bool sshKeys; // the vault in use holds SSH keys (the local vault does not)
-
-    QColor tone(Tone t) const { return toneColor(t, dark); }
 };
 
 QFrame *decryptBanner(const BodyContext &c, const VaultStatistics &st)
 {
     auto *banner = new QFrame;
     banner->setObjectName(QStringLiteral("decryptBanner"));
-    QColor tint = c.s.secondaryContainer;
-    tint.setAlpha(120);
-    banner->setStyleSheet(QStringLiteral("QFrame#decryptBanner { background: %1; border-radius: 12px; }")
-                              .arg(tint.name(QColor::HexArgb)));
+    ColorRoles::setRole(banner, ColorRoles::kSecondaryContainer);
+    // Its shape only.
+    banner->setStyleSheet(QStringLiteral("QFrame#decryptBanner { border-radius: 12px; }"));
     auto *line = new QHBoxLayout(banner);
     line->addWidget(new BusyIndicator(18, banner));
     const int percent = qBound(0, qRound(st.decryptProgress * 100), 100);
@@ -232,11 +243,11 @@ QFrame *overviewCard(const BodyContext &c, const VaultStatistics &st)
     const AppLocalizations &l = c.l;
     Card overview = card("overviewCard", QStringLiteral("insights"), l.statsOverviewTitle(), c.on);
     overview.column->addLayout(tiles({bigStat("activeStat", LocaleFormat::number(l, st.totalActive),
-                                              l.statsTotalActive(), c.s.primary, QStringLiteral("key"), c.on),
+                                              l.statsTotalActive(), Colour(), QStringLiteral("key"), c.on),
                                       bigStat("favoritesStat", LocaleFormat::number(l, st.favorites),
-                                              l.statsFavorites(), c.tone(Tone::Amber), QStringLiteral("star"), c.on),
+                                              l.statsFavorites(), Tone::Amber, QStringLiteral("star"), c.on),
                                       bigStat("trashStat", LocaleFormat::number(l, st.totalTrash), l.statsTrash(),
-                                              c.tone(Tone::Grey), QStringLiteral("trash"), c.on)}));
+                                              Tone::Grey, QStringLiteral("trash"), c.on)}));
     return overview.frame;
 }
 
@@ -251,17 +262,17 @@ QFrame *typeCard(const BodyContext &c, const VaultStatistics &st)
     };
     const int total = qMax(st.totalActive, 1);
     Card types = card("typeCard", QStringLiteral("list"), l.statsTypeDistribution(), c.on);
-    types.column->addWidget(typeRow(QStringLiteral("key"), l.statsTypeLogin(), countOf(CipherType::Login), total,
-                                    c.tone(Tone::Blue), c.on));
-    types.column->addWidget(typeRow(QStringLiteral("note"), l.statsTypeNote(), countOf(CipherType::SecureNote), total,
-                                    c.tone(Tone::Green), c.on));
-    types.column->addWidget(typeRow(QStringLiteral("card"), l.statsTypeCard(), countOf(CipherType::Card), total,
-                                    c.tone(Tone::Purple), c.on));
+    types.column->addWidget(
+        typeRow(QStringLiteral("key"), l.statsTypeLogin(), countOf(CipherType::Login), total, Tone::Blue, c.on));
+    types.column->addWidget(
+        typeRow(QStringLiteral("note"), l.statsTypeNote(), countOf(CipherType::SecureNote), total, Tone::Green, c.on));
+    types.column->addWidget(
+        typeRow(QStringLiteral("card"), l.statsTypeCard(), countOf(CipherType::Card), total, Tone::Purple, c.on));
     types.column->addWidget(typeRow(QStringLiteral("badge"), l.statsTypeIdentity(), countOf(CipherType::Identity),
-                                    total, c.tone(Tone::Teal), c.on));
+                                    total, Tone::Teal, c.on));
     if (c.sshKeys)
         types.column->addWidget(typeRow(QStringLiteral("terminal"), l.statsTypeSshKey(), countOf(CipherType::SshKey),
-                                        total, c.tone(Tone::Indigo), c.on));
+                                        total, Tone::Indigo, c.on));
     alignTypeNames(types.frame);
     return types.frame;
 }
@@ -290,11 +301,11 @@ QFrame *activityCard(const BodyContext &c, const VaultStatistics &st)
     const AppLocalizations &l = c.l;
     Card activity = card("activityCard", QStringLiteral("history"), l.statsActivityTitle(), c.on);
     activity.column->addLayout(tiles({bigStat("modified7Stat", LocaleFormat::number(l, st.modified7d),
-                                              l.statsModified7d(), c.tone(Tone::Green), QString(), c.on),
+                                              l.statsModified7d(), Tone::Green, QString(), c.on),
                                       bigStat("modified30Stat", LocaleFormat::number(l, st.modified30d),
-                                              l.statsModified30d(), c.tone(Tone::Teal), QString(), c.on),
+                                              l.statsModified30d(), Tone::Teal, QString(), c.on),
                                       bigStat("modified90Stat", LocaleFormat::number(l, st.modified90d),
-                                              l.statsModified90d(), c.tone(Tone::Indigo), QString(), c.on)}));
+                                              l.statsModified90d(), Tone::Indigo, QString(), c.on)}));
     return activity.frame;
 }
 
@@ -308,11 +319,11 @@ QFrame *storageCard(const BodyContext &c, const VaultStatistics &st, bool pendin
         storage.heading->addWidget(hourglass);
     }
     storage.column->addLayout(tiles({bigStat("filesItemsStat", LocaleFormat::number(l, st.itemsWithAttachments),
-                                             l.statsItemsWithAttachments(), c.tone(Tone::Orange), QString(), c.on),
+                                             l.statsItemsWithAttachments(), Tone::Orange, QString(), c.on),
                                      bigStat("filesCountStat", LocaleFormat::number(l, st.attachmentCount),
-                                             l.statsAttachmentsCount(), c.tone(Tone::DeepOrange), QString(), c.on),
+                                             l.statsAttachmentsCount(), Tone::DeepOrange, QString(), c.on),
                                      bigStat("storageStat", LocaleFormat::dataSize(l, st.attachmentBytes),
-                                             l.statsStorageUsed(), c.tone(Tone::Brown), QString(), c.on)}));
+                                             l.statsStorageUsed(), Tone::Brown, QString(), c.on)}));
     return storage.frame;
 }
 
@@ -327,7 +338,7 @@ QWidget *folderRow(const BodyContext &c, const FolderStat &folder, int largest)
     name->setToolTip(folder.name);
     name->setFixedWidth(120);
     line->addWidget(name);
-    line->addWidget(bar(folder.count, largest, c.s.primary, 6), 1);
+    line->addWidget(bar(folder.count, largest, Colour(), 6), 1);
     QLabel *count = label(QString::number(folder.count));
     QFont bold = count->font();
     bold.setBold(true);
@@ -364,9 +375,9 @@ QFrame *orgsCard(const BodyContext &c, const VaultStatistics &st)
     const AppLocalizations &l = c.l;
     Card orgs = card("orgsCard", QStringLiteral("business"), l.statsOrgsTitle(), c.on);
     orgs.column->addLayout(tiles({bigStat("orgsStat", LocaleFormat::number(l, st.organizationCount), l.statsOrgsLabel(),
-                                          c.tone(Tone::Indigo), QString(), c.on),
+                                          Tone::Indigo, QString(), c.on),
                                   bigStat("collectionsStat", LocaleFormat::number(l, st.collectionCount),
-                                          l.statsCollectionsCount(), c.tone(Tone::DeepPurple), QString(), c.on)}));
+                                          l.statsCollectionsCount(), Tone::DeepPurple, QString(), c.on)}));
     return orgs.frame;
 }
 
@@ -460,8 +471,7 @@ void VaultStatisticsPage::render()
 QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
 {
     const auto l = AppLocalizations::of(this);
-    const BodyContext c{*l, AppTheme::scheme(this), AppTheme::isDark(this), this,
-                        !m_container.read(vaultStoreProvider).isLocal()};
+    const BodyContext c{*l, AppTheme::scheme(this), this, !m_container.read(vaultStoreProvider).isLocal()};
     const bool pending = isDecryptionPending(st);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

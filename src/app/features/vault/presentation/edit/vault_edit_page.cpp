@@ -9,7 +9,6 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/themed_background.h"
 #include "features/vault/domain/vault_logging.h"
 #include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/edit/custom_fields_editor.h"
@@ -54,10 +53,9 @@ Details edited(const std::optional<Details> &original, const DetailsForm<Details
 } // namespace
 
 VaultEditPage::VaultEditPage(QWidget *host, ProviderContainer &container, VaultItem item)
-    : OverlayPage(host), m_container(container), m_item(std::move(item)),
+    : AppBarPage(host, QStringLiteral("vaultEditPage")), m_container(container), m_item(std::move(item)),
       m_store(container.read(vaultStoreProvider).shared_from_this())
 {
-    setObjectName(QStringLiteral("vaultEditPage"));
     m_folderId = m_item.folderId;
     m_fields = m_item.fields;
     m_tags = m_item.tags;
@@ -73,9 +71,7 @@ VaultEditPage::~VaultEditPage() = default;
 
 VaultEditPage *VaultEditPage::open(QWidget *host, ProviderContainer &container, const VaultItem &item)
 {
-    auto *page = new VaultEditPage(host, container, item);
-    page->OverlayPage::open();
-    return page;
+    return openOver<VaultEditPage>(host, container, item);
 }
 
 VaultItem VaultEditPage::blankItem(CipherType type, std::optional<QString> folderId, QDateTime revisionDate)
@@ -103,26 +99,20 @@ EditField *VaultEditPage::field(const char *objectName, bool required, int lines
 
 void VaultEditPage::buildForm()
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-
-    m_bar = new PageAppBar(this);
     // Escape would throw away what was typed.
-    m_bar->setEscapeGoesBack(false);
-    m_progress = new BusyIndicator(20, m_bar);
+    bar()->setEscapeGoesBack(false);
+    m_progress = new BusyIndicator(20, bar());
     m_progress->setObjectName(QStringLiteral("savingIndicator"));
     m_progress->hide();
-    m_bar->addWidget(m_progress);
-    m_saveButton = new QPushButton(m_bar);
+    bar()->addWidget(m_progress);
+    m_saveButton = new QPushButton(bar());
     m_saveButton->setObjectName(QStringLiteral("save"));
     m_saveButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
     QFont semiBold = m_saveButton->font();
     semiBold.setWeight(QFont::DemiBold);
     m_saveButton->setFont(semiBold);
     m_saveButton->setAutoDefault(false);
-    m_bar->addWidget(m_saveButton);
-    page->addWidget(m_bar);
+    bar()->addWidget(m_saveButton);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
 
     auto *column = new QWidget;
@@ -182,7 +172,7 @@ void VaultEditPage::buildForm()
 
     auto *scroll = new CenteredScrollLayout(column, nullptr, 460);
     scroll->setObjectName(QStringLiteral("scroll"));
-    page->addWidget(new ThemedBackground(scroll, this), 1);
+    setBody(scroll);
 }
 
 QToolButton *VaultEditPage::eyeButton(QWidget *parent, const QString &objectName)
@@ -368,7 +358,7 @@ EditField *VaultEditPage::sshKeyField(const DetailsField<SshKeyDetails> &row, co
 void VaultEditPage::renderTexts(const AppLocalizations &l)
 {
     m_l10n = &l;
-    m_bar->setTexts(m_item.id.isEmpty() ? l.vaultNewItem() : l.vaultEdit(), l.commonBack());
+    bar()->setTexts(m_item.id.isEmpty() ? l.vaultNewItem() : l.vaultEdit(), l.commonBack());
     m_saveButton->setText(l.vaultSave());
     m_name->setLabel(l.vaultFieldName());
     m_notes->setLabel(l.vaultFieldNotes());

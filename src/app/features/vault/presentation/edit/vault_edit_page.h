@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 #include "features/vault/domain/vault_item.h"
 #include "features/vault/presentation/edit/details_form.h"
 #include "l10n/app_localizations.h"
@@ -15,7 +15,6 @@
 class CustomFieldsEditor;
 class EditField;
 class FolderPickerField;
-class PageAppBar;
 class PasswordExpiryField;
 class ProviderContainer;
 class QLabel;
@@ -33,7 +32,7 @@ enum class SshKeyType;
 // every value the form does not show is kept), hands it to the vault in use (vaultStoreProvider),
 // whose folders the folder field offers, and closes once that succeeded. A failure leaves every entry in place and
 // shows the error's text.
-class VaultEditPage : public OverlayPage
+class VaultEditPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -103,7 +102,6 @@ private:
     bool m_obscurePassword = true;
     bool m_obscurePrivateKey = true;
 
-    PageAppBar *m_bar = nullptr;
     QPushButton *m_saveButton = nullptr;
     BusyIndicator *m_progress = nullptr;
     QVBoxLayout *m_form = nullptr;
