@@ -57,6 +57,16 @@ ServerVaultStateLoaded fixture()
     return state.withFullItem(trashedItem);
 }
 
+// The filter of the current row of the filters table.
+VaultFilter filterOfRow()
+{
+    QFETCH(QString, search);
+    QFETCH(std::optional<CipherType>, type);
+    QFETCH(std::optional<QString>, folder);
+    QFETCH(bool, trash);
+    return VaultFilter{.searchQuery = search, .typeFilter = type, .selectedFolderId = folder, .showTrash = trash};
+}
+
 } // namespace
 
 class TestServerVaultState : public QObject
@@ -93,14 +103,8 @@ private Q_SLOTS:
     }
     void filters()
     {
-        QFETCH(QString, search);
-        QFETCH(std::optional<CipherType>, type);
-        QFETCH(std::optional<QString>, folder);
-        QFETCH(bool, trash);
         QFETCH(QStringList, expected);
-        const VaultFilter filter{
-            .searchQuery = search, .typeFilter = type, .selectedFolderId = folder, .showTrash = trash};
-        QCOMPARE(ids(listed(fixture(), filter)), expected);
+        QCOMPARE(ids(listed(fixture(), filterOfRow())), expected);
     }
 
     // Names and addresses whose lower case is longer than they are ("İ" lowers to two
@@ -140,15 +144,14 @@ private Q_SLOTS:
     void searchJobFindsWhatTheStateFinds_data() { filters_data(); }
     void searchJobFindsWhatTheStateFinds()
     {
-        QFETCH(QString, search);
-        QFETCH(std::optional<CipherType>, type);
-        QFETCH(std::optional<QString>, folder);
-        QFETCH(bool, trash);
         QFETCH(QStringList, expected);
         const ServerVaultStateLoaded before = fixture();
-        const VaultFilter filter{
-            .searchQuery = search, .typeFilter = type, .selectedFolderId = folder, .showTrash = trash};
-        listed(before, VaultFilter{.typeFilter = type, .selectedFolderId = folder, .showTrash = trash});
+        const VaultFilter filter = filterOfRow();
+        listed(before, VaultFilter{
+                           .typeFilter = filter.typeFilter,
+                           .selectedFolderId = filter.selectedFolderId,
+                           .showTrash = filter.showTrash,
+                       });
         ServerVaultStateLoaded::SearchJob job = before.searchJob(filter);
         job.run(std::atomic<bool>(false));
         const std::optional<ServerVaultStateLoaded> after = before.withSearchResult(filter, job);
@@ -303,10 +306,6 @@ private Q_SLOTS:
     void listsAreViewsOfTheShells_data() { filters_data(); }
     void listsAreViewsOfTheShells()
     {
-        QFETCH(QString, search);
-        QFETCH(std::optional<CipherType>, type);
-        QFETCH(std::optional<QString>, folder);
-        QFETCH(bool, trash);
         QFETCH(QStringList, expected);
         const ServerVaultStateLoaded state = fixture();
         const QList<VaultItemShell> &shells = state.shells();
@@ -315,8 +314,7 @@ private Q_SLOTS:
                 return &s >= shells.constData() && &s < shells.constData() + shells.size();
             });
         };
-        const VaultFilter filter{
-            .searchQuery = search, .typeFilter = type, .selectedFolderId = folder, .showTrash = trash};
+        const VaultFilter filter = filterOfRow();
         const VaultShellList list = listed(state, filter);
         QCOMPARE(ids(list), expected);
         QVERIFY(inShells(list));
