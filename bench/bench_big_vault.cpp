@@ -18,11 +18,11 @@
 #include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/vault/domain/vault_store.h"
-#include "platform/memory/allocator_tuning.h"
 
 #include "bench_cipher_strings.h"
 #include "bench_server_services.h"
 #include "process_measures.h"
+#include "widget_benchmark_main.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -395,19 +395,7 @@ BENCHMARK(BM_OfflineStartToDecrypted)
 
 int main(int argc, char **argv)
 {
-    // As the app's main() does: a sync's large blocks stay with the process for the next use.
-    keepFreedMemoryForReuse();
-    // Offscreen unless a platform is named: on a display with an accessibility bus and
-    // QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, the window path runs with Qt's accessibility bridge on.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // OLVARIN_BENCH_ACCESSIBLE=1: the widgets make their accessibility events as they do for a
-    // screen reader, also where no bridge takes them.
-    if (qEnvironmentVariableIntValue("OLVARIN_BENCH_ACCESSIBLE") == 1)
-        QAccessible::setActive(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // On a display with an accessibility bus and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, the window
+    // path runs with Qt's accessibility bridge on.
+    return runDisplayBenchmarks(argc, argv);
 }

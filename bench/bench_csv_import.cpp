@@ -94,7 +94,7 @@ void BM_ImportIntoLocalVault(benchmark::State &state)
     const int rows = int(state.range(0));
     const bool withPage = state.range(1) != 0;
     const QList<VaultItem> file = parsedItems().mid(0, rows);
-    double stall = 0, uiCpu = 0;
+    double stall = 0, busy = 0, uiCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         LocalVault vault;
@@ -124,12 +124,14 @@ void BM_ImportIntoLocalVault(benchmark::State &state)
         uiCpu += cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiStart;
         state.PauseTiming();
         stall = std::max(stall, meter.longestMs());
+        busy = std::max(busy, meter.longestBusyMs());
         if (counts.imported != rows - rows / 4 || counts.duplicates != rows / 4)
             state.SkipWithError("wrong counts");
         root.reset();
         state.ResumeTiming();
     }
     state.counters["longest_stall_ms"] = stall;
+    state.counters["longest_ui_busy_ms"] = busy;
     state.counters["ui_cpu_ms"] = uiCpu / double(state.iterations());
 }
 BENCHMARK(BM_ImportIntoLocalVault)

@@ -5,9 +5,12 @@
 
 #include "platform/memory/allocator_tuning.h"
 
+#include <QAccessible>
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 #define OLVARIN_WIDGET_BENCHMARK_MAIN() \
     int main(int argc, char **argv) \
@@ -20,3 +23,22 @@
         benchmark::Shutdown(); \
         return 0; \
     }
+
+// The same on the display QT_QPA_PLATFORM names, offscreen where it names none. With
+// OLVARIN_BENCH_ACCESSIBLE=1 the widgets make their accessibility events as they do for a screen
+// reader, also where no bridge takes them. `prepare` runs once the application is made.
+inline int runDisplayBenchmarks(int argc, char **argv, const std::function<void(QApplication &)> &prepare = {})
+{
+    keepFreedMemoryForReuse();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (prepare)
+        prepare(app);
+    if (qEnvironmentVariableIntValue("OLVARIN_BENCH_ACCESSIBLE") == 1)
+        QAccessible::setActive(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -42,6 +42,11 @@ endfunction()
 function(olvarin_add_library target)
     add_library(${target} SHARED ${ARGN})
     target_link_options(${target} PRIVATE LINKER:--no-undefined)
+    # A library's references to its own functions are bound when it is linked: the loader then
+    # looks up none of them at start-up, which over our many libraries was a sixth of the CPU time
+    # to the first window. Functions only: data (the providers, whose address is their identity)
+    # stays one object for every library.
+    target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions)
     # Installed side by side: each finds the others in its own folder.
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
     install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -1,6 +1,7 @@
 #include "core/widgets/auth_page_frame.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/busy_bar.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/themed_background.h"
 
@@ -52,9 +53,7 @@ void setFieldError(QLineEdit *field, QLabel *label, const QString &message)
 
 QProgressBar *smallProgress()
 {
-    auto *bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
+    auto *bar = new BusyBar;
     bar->hide();
     return bar;
 }

@@ -1,18 +1,28 @@
 #include "core/widgets/busy_indicator.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/visible_ticker.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
 
-BusyIndicator::BusyIndicator(int diameter, QWidget *parent) : QWidget(parent)
+namespace {
+
+// A turn a second, in steps of six degrees.
+constexpr int kStepMs = 16;
+constexpr int kStepsPerTurn = 60;
+
+} // namespace
+
+BusyIndicator::BusyIndicator(int diameter, QWidget *parent)
+    : QWidget(parent), m_ticker(new VisibleTicker(this, kStepMs, kStepsPerTurn))
 {
     setFixedSize(diameter, diameter);
-    m_timer.setInterval(16);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 6) % 360;
-        update();
-    });
+}
+
+bool BusyIndicator::isMoving() const
+{
+    return m_ticker->isTicking();
 }
 
 QWidget *BusyIndicator::centredPage(QWidget *parent)
@@ -33,15 +43,6 @@ void BusyIndicator::paintEvent(QPaintEvent *)
     QPen pen(AppTheme::scheme(this).primary, 4, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(pen);
     const QRectF arc = QRectF(rect()).adjusted(3, 3, -3, -3);
-    painter.drawArc(arc, -m_angle * 16, 270 * 16);
-}
-
-void BusyIndicator::showEvent(QShowEvent *)
-{
-    m_timer.start();
-}
-
-void BusyIndicator::hideEvent(QHideEvent *)
-{
-    m_timer.stop();
+    const int angle = m_ticker->step() * 360 / kStepsPerTurn;
+    painter.drawArc(arc, -angle * 16, 270 * 16);
 }

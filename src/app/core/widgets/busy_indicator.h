@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
+
+class VisibleTicker;
 
 // A circular, indeterminate progress indicator in the primary colour.
 class BusyIndicator : public QWidget
@@ -13,12 +14,12 @@ public:
     // A page whose only content is a centred indicator.
     static QWidget *centredPage(QWidget *parent = nullptr);
 
+    // Whether it turns: only while it is shown.
+    bool isMoving() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
-    QTimer m_timer;
-    int m_angle = 0;
+    VisibleTicker *m_ticker;
 };

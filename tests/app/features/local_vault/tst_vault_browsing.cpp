@@ -135,7 +135,7 @@ QString describedFilter(const VaultFilter &f)
     return parts.join(u' ');
 }
 
-QStringList sortedIds(const QList<VaultItemShell> &shells)
+QStringList sortedIds(const VaultShellList &shells)
 {
     QStringList ids;
     for (const VaultItemShell &s : shells)

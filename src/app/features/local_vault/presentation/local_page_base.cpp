@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 
 #include "core/widgets/app_logo.h"
+#include "core/widgets/busy_bar.h"
 
 #include "core/widgets/localization_scope.h"
 #include "core/widgets/centered_scroll_layout.h"
@@ -117,10 +118,8 @@ void setButtonBusy(QPushButton *button, bool busy, const QString &text)
 {
     auto *ring = button->findChild<QProgressBar *>(QStringLiteral("busyRing"));
     if (!ring) {
-        ring = new QProgressBar(button);
+        ring = new BusyBar(button);
         ring->setObjectName(QStringLiteral("busyRing"));
-        ring->setRange(0, 0);
-        ring->setTextVisible(false);
         ring->setFixedSize(20, 20);
         auto *layout = new QHBoxLayout(button);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -130,8 +130,8 @@ public:
     const QList<RefusedWrite> &refusedWrites() const { return m_refusedWrites; }
     const ActiveVaultProfile &activeProfile() const { return m_activeProfile; }
 
-    const QList<VaultItemShell> &activeShells() const { return m_search->activeShells(); }
-    const QList<VaultItemShell> &trashedShells() const { return m_search->trashedShells(); }
+    const VaultShellList &activeShells() const { return m_search->activeShells(); }
+    const VaultShellList &trashedShells() const { return m_search->trashedShells(); }
     // Works out the views a screen reads first (the list of this filter, the counts, the tags),
     // so that a state made on a worker reaches the UI thread with them done.
     void prepareViews(const VaultFilter &filter) const;

@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-FolderGroups folderGroupsOf(const QList<VaultItemShell> &shells)
+FolderGroups folderGroupsOf(const VaultShellList &shells)
 {
     FolderGroups g;
     g.shells = shells;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/vault/domain/vault_item_shell.h"
+#include "features/vault/domain/vault_shell_list.h"
 
 #include <QList>
 #include <QStringList>
@@ -14,10 +14,10 @@ struct FolderGroups
 {
     static constexpr int kNoFolder = -1;
 
-    QList<VaultItemShell> shells; // the list these groups belong to
+    VaultShellList shells;        // the list these groups belong to
     QStringList folderIds;        // of each group
     std::vector<qsizetype> sizes; // of each group
     std::vector<int> groupOf;     // of each item, or kNoFolder
     qsizetype noFolder = 0;       // items without folder
 };
-FolderGroups folderGroupsOf(const QList<VaultItemShell> &shells);
+FolderGroups folderGroupsOf(const VaultShellList &shells);

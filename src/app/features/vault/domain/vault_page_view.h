@@ -7,6 +7,7 @@
 #include "features/vault/domain/vault_filter.h"
 #include "features/vault/domain/vault_selection.h"
 #include "features/vault/domain/vault_shell_counts.h"
+#include "features/vault/domain/vault_shell_list.h"
 
 #include <QList>
 #include <QStringList>
@@ -25,9 +26,9 @@ struct VaultPageView
     // What the vault holds; contents.fullItems are the items decrypted so far (a backend that
     // knows their ids alone puts empty items under them).
     VaultContents contents;
-    // What the filter lets through, already sorted; and of these, when the search worked them
-    // out already, the folder groups (otherwise made when needed).
-    QList<VaultItemShell> filteredShells;
+    // What the filter lets through, already sorted, as a view of contents.shells; and of these,
+    // when the search worked them out already, the folder groups (otherwise made when needed).
+    VaultShellList filteredShells;
     std::shared_ptr<const FolderGroups> filteredGroups;
     QStringList allTags;
     // Of contents.shells, when the backend has them counted already; otherwise counted when asked.

@@ -95,7 +95,10 @@ VaultSearch::PreparedItems VaultSearch::prepare(QList<std::shared_ptr<const Vaul
     if (p.m_shellTexts)
         p.m_shellTexts->indexesById(); // made here: the worker only reads it
     p.m_baseOrder = m_derived->fullItemOrder;
-    p.m_baseTextById = m_textCache->itemTextById;
+    p.m_knownItems = m_textCache->items;
+    if (p.m_knownItems)
+        p.m_knownItems->shellTexts->indexesById(); // made here: the worker only reads it
+    p.m_knownById = m_textCache->itemTextById;
     p.m_items = std::move(items);
     return p;
 }
@@ -113,18 +116,13 @@ void VaultSearch::PreparedItems::run()
     }
     m_map = m_base;
     m_texts.reserve(m_items.size());
-    m_known.reserve(m_items.size());
-    m_textById = m_baseTextById;
-    m_textById.reserve(std::max(m_baseTextById.capacity(), m_baseTextById.size() + m_items.size()));
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const VaultItem &item = *m_items.at(i);
         if (!m_map.contains(item.id))
             m_added.append(item.id);
         m_map.insert(item.id, m_items.at(i));
-        m_known.append(m_baseTextById.value(item.id));
-        const std::shared_ptr<const ItemText> &known = m_known.last();
-        m_texts.append(known && isTextOf(*known, item) ? known : makeItemText(item));
-        m_textById.insert(item.id, m_texts.last());
+        std::shared_ptr<const ItemText> known = knownText(m_knownItems.get(), m_knownById, item.id);
+        m_texts.append(known && isTextOf(*known, item) ? std::move(known) : makeItemText(item));
     }
     // An order already asked for (the tray reads it after every change) grows by the new ids
     // instead of being sorted again.
@@ -162,17 +160,14 @@ void VaultSearch::handOver(const PreparedItems &p, const VaultSearch &next) cons
     // Without a search, decrypted items change nothing the list filters on: the list stays.
     if (m_filter.searchQuery.isEmpty() && m_derived->filtered)
         next.m_derived->filtered = m_derived->filtered;
-    if (p.m_itemTexts)
+    if (p.m_itemTexts) {
         m_textCache->items = p.m_itemTexts;
-    QHash<QString, std::shared_ptr<const ItemText>> &byId = m_textCache->itemTextById;
-    if (byId.isSharedWith(p.m_baseTextById)) {
-        // Taken, not shared: a later change of it here would copy the whole table.
-        byId = std::exchange(p.m_textById, {});
-    } else {
-        // Changed here since the items were prepared: what changed stays.
-        for (qsizetype i = 0; i < p.m_items.size(); ++i)
-            byId.insert(p.m_items.at(i)->id, p.m_texts.at(i));
+        return;
     }
+    // No texts laid out by the shells carry the items' texts: they are kept by id.
+    QHash<QString, std::shared_ptr<const ItemText>> &byId = m_textCache->itemTextById;
+    for (qsizetype i = 0; i < p.m_items.size(); ++i)
+        byId.insert(p.m_items.at(i)->id, p.m_texts.at(i));
 }
 
 void VaultSearch::handOverList(const VaultSearch &next) const
@@ -181,12 +176,12 @@ void VaultSearch::handOverList(const VaultSearch &next) const
         next.m_derived->filtered = m_derived->filtered;
 }
 
-const QList<VaultItemShell> &VaultSearch::activeShells() const
+const VaultShellList &VaultSearch::activeShells() const
 {
     return shellViews().active;
 }
 
-const QList<VaultItemShell> &VaultSearch::trashedShells() const
+const VaultShellList &VaultSearch::trashedShells() const
 {
     return shellViews().trashed;
 }
@@ -197,8 +192,6 @@ void VaultSearch::prepareViews() const
     allTags();
     shellCounts();
     m_derived->shellTexts->indexesById();
-    // Grown once here: growing it while the items are decrypted rehashes it on the UI thread.
-    m_textCache->itemTextById.reserve(m_contents->shells.size());
 }
 
 bool VaultSearch::listsRevision(const QString &id, const QDateTime &revisionDate) const
@@ -319,8 +312,12 @@ const VaultSearch::ShellTexts &VaultSearch::shellViews() const
     if (texts.listsMade)
         return texts;
     ShellTexts &t = *m_derived->shellTexts;
-    for (const VaultItemShell &s : t.shells)
-        (s.deletedDate ? t.trashed : t.active).append(s);
+    auto active = std::make_shared<VaultShellList::Picks>();
+    auto trashed = std::make_shared<VaultShellList::Picks>();
+    for (qsizetype i = 0; i < t.shells.size(); ++i)
+        (t.shells.at(i).deletedDate ? trashed : active)->push_back(i);
+    t.active = VaultShellList(t.shells, std::move(active));
+    t.trashed = VaultShellList(t.shells, std::move(trashed));
     shellCounts();
     t.listsMade = true;
     return t;
@@ -384,17 +381,31 @@ std::shared_ptr<const VaultSearch::ItemText> VaultSearch::makeItemText(const Vau
     return t;
 }
 
+std::shared_ptr<const VaultSearch::ItemText> VaultSearch::knownText(
+    const ItemTexts *items, const QHash<QString, std::shared_ptr<const ItemText>> &byId, const QString &id)
+{
+    if (items) {
+        const QMultiHash<QString, qsizetype> &indexes = items->shellTexts->indexesById();
+        for (auto it = indexes.constFind(id); it != indexes.cend() && it.key() == id; ++it)
+            if (const std::shared_ptr<const ItemText> &text = items->entries[size_t(*it)])
+                return text;
+    }
+    return byId.value(id);
+}
+
 std::shared_ptr<const VaultSearch::ItemText> VaultSearch::itemText(const VaultItem &item) const
 {
-    std::shared_ptr<const ItemText> &slot = m_textCache->itemTextById[item.id];
-    if (!slot || !isTextOf(*slot, item))
-        slot = makeItemText(item);
-    return slot;
+    std::shared_ptr<const ItemText> known = knownText(m_textCache->items.get(), m_textCache->itemTextById, item.id);
+    if (known && isTextOf(*known, item))
+        return known;
+    std::shared_ptr<const ItemText> made = makeItemText(item);
+    m_textCache->itemTextById.insert(item.id, made);
+    return made;
 }
 
 std::shared_ptr<const VaultSearch::ItemTexts> VaultSearch::assembleItemTexts(
-    const std::shared_ptr<ShellTexts> &shells, const VaultItemMap &fullItems,
-    const QHash<QString, std::shared_ptr<const ItemText>> &known)
+    const std::shared_ptr<ShellTexts> &shells, const VaultItemMap &fullItems, const ItemTexts *knownItems,
+    const QHash<QString, std::shared_ptr<const ItemText>> &knownById)
 {
     auto t = std::make_shared<ItemTexts>();
     t->shellTexts = shells;
@@ -405,7 +416,7 @@ std::shared_ptr<const VaultSearch::ItemTexts> VaultSearch::assembleItemTexts(
         const auto full = fullItems.constFind(list.at(i).id);
         if (full == fullItems.cend())
             continue;
-        std::shared_ptr<const ItemText> text = known.value(full.key());
+        std::shared_ptr<const ItemText> text = knownText(knownItems, knownById, full.key());
         t->entries.set(size_t(i), text && isTextOf(*text, *full) ? std::move(text) : makeItemText(*full));
     }
     return t;
@@ -443,7 +454,7 @@ const VaultSearch::ItemTexts &VaultSearch::itemTexts() const
     return *cached;
 }
 
-const QList<VaultItemShell> &VaultSearch::filteredShells() const
+const VaultShellList &VaultSearch::filteredShells() const
 {
     if (!m_derived->filtered)
         m_derived->filtered = computeFilteredShells();
@@ -499,7 +510,9 @@ VaultSearch::FilterInputs VaultSearch::filterInputs(bool itemsHere) const
     in.folders = m_contents->folders;
     in.profile = m_activeProfile;
     if (in.searchesActive() && !itemsHere && !itemTextsReady()) {
-        in.assemble = FilterInputs::Assembly{m_contents->fullItems, m_textCache->itemTextById};
+        in.assemble = FilterInputs::Assembly{m_contents->fullItems, m_textCache->items, m_textCache->itemTextById};
+        if (in.assemble->knownItems)
+            in.assemble->knownItems->shellTexts->indexesById(); // made here: the worker only reads it
     } else if (in.searchesActive()) {
         if (m_rules.itemsAtHand) {
             in.atHand = m_contents->fullItems;
@@ -525,29 +538,26 @@ void VaultSearch::rememberSearch(const FilterInputs &in, const std::vector<qsize
             in.needle, in.typeFilter, in.selectedFolderId, std::make_shared<const std::vector<qsizetype>>(picks)};
 }
 
-const QList<VaultItemShell> &VaultSearch::listOf(const FilterInputs &in, std::vector<qsizetype> picks,
-                                                 std::optional<QList<VaultItemShell>> made) const
+const VaultShellList &VaultSearch::listOf(const FilterInputs &in, std::vector<qsizetype> picks,
+                                          std::optional<VaultShellList> made) const
 {
     TextCache &cache = *m_textCache;
-    if (cache.filteredFrom != in.shells || cache.filteredPicks != picks) {
+    if (cache.filteredFrom != in.shells || !cache.filteredPicks || *cache.filteredPicks != picks) {
+        auto shared = std::make_shared<const VaultShellList::Picks>(std::move(picks));
         // In stored order, a list of every shell is the shells as they are.
-        if (!made && !in.rules.byName && qsizetype(picks.size()) == in.shells->shells.size())
-            made = in.shells->shells;
-        if (!made) {
-            made.emplace();
-            made->reserve(qsizetype(picks.size()));
-            for (qsizetype i : picks)
-                made->append(in.shells->shells.at(i));
-        }
+        if (!made && !in.rules.byName && qsizetype(shared->size()) == in.shells->shells.size())
+            made = VaultShellList(in.shells->shells);
+        if (!made)
+            made = VaultShellList(in.shells->shells, shared);
         cache.filteredFrom = in.shells;
-        cache.filteredPicks = std::move(picks);
+        cache.filteredPicks = std::move(shared);
         cache.filtered = std::move(*made);
     }
     m_derived->filtered = cache.filtered;
     return *m_derived->filtered;
 }
 
-QList<VaultItemShell> VaultSearch::computeFilteredShells() const
+VaultShellList VaultSearch::computeFilteredShells() const
 {
     const FilterInputs in = filterInputs();
     std::vector<qsizetype> picks = *pickFilteredShells(in, nullptr);
@@ -568,17 +578,15 @@ void VaultSearch::SearchJob::run(const std::atomic<bool> &cancelled)
     m_used = m_inputs;
     if (m_inputs->assemble) {
         auto in = std::make_shared<FilterInputs>(*m_inputs);
-        in->items = assembleItemTexts(in->shells, in->assemble->fullItems, in->assemble->known);
+        in->items = assembleItemTexts(in->shells, in->assemble->fullItems, in->assemble->knownItems.get(),
+                                      in->assemble->knownById);
         in->assemble.reset();
         m_used = in;
     }
     m_picks = pickFilteredShells(*m_used, &cancelled);
     if (!m_picks)
         return;
-    const QList<VaultItemShell> &shells = m_used->shells->shells;
-    m_list.reserve(qsizetype(m_picks->size()));
-    for (qsizetype i : *m_picks)
-        m_list.append(shells.at(i));
+    m_list = VaultShellList(m_used->shells->shells, std::make_shared<const VaultShellList::Picks>(*m_picks));
     m_groups = std::make_shared<const FolderGroups>(folderGroupsOf(m_list));
 }
 
@@ -596,7 +604,7 @@ bool VaultSearch::takeResult(const SearchJob &job) const
     if (!in.sameFilterAs(used))
         return false;
     rememberSearch(in, *job.m_picks);
-    const QList<VaultItemShell> &list = listOf(in, *job.m_picks, job.m_list);
+    const VaultShellList &list = listOf(in, *job.m_picks, job.m_list);
     if (job.m_groups && job.m_groups->shells.isSharedWith(list))
         m_textCache->filteredGroups = job.m_groups;
     return true;

@@ -94,17 +94,16 @@ public:
         // The shells' texts the next items' texts are laid out by, when they are made.
         std::shared_ptr<ShellTexts> m_shellTexts;
         std::optional<QStringList> m_baseOrder;
-        QList<std::shared_ptr<const ItemText>> m_known; // per item: its texts made earlier, or none
+        // The texts made earlier, read and never copied: those the last search texts hold, found
+        // by where the item's shell stands, and the others by id.
+        std::shared_ptr<const ItemTexts> m_knownItems;
+        QHash<QString, std::shared_ptr<const ItemText>> m_knownById;
         bool m_done = false;
         VaultItemMap m_map;
         QList<std::shared_ptr<const ItemText>> m_texts; // per item
         QStringList m_added;                            // ids m_base did not hold, in order
         std::shared_ptr<const ItemTexts> m_itemTexts;   // of m_map, when m_shellTexts was given
         std::optional<QStringList> m_order;
-        // The texts by item id as they were, and with the items' texts in: the UI thread takes
-        // the whole table instead of adding to it item by item.
-        QHash<QString, std::shared_ptr<const ItemText>> m_baseTextById;
-        mutable QHash<QString, std::shared_ptr<const ItemText>> m_textById;
     };
     // With `listedOnly`, items of a revision the shells do not list (decrypted for an older
     // answer) are left out, by run.
@@ -136,15 +135,16 @@ public:
         std::shared_ptr<const FilterInputs> m_inputs;
         std::shared_ptr<const FilterInputs> m_used; // the inputs with every text put together
         std::optional<std::vector<qsizetype>> m_picks;
-        QList<VaultItemShell> m_list;
+        VaultShellList m_list;
         std::shared_ptr<const FolderGroups> m_groups; // of m_list
     };
     SearchJob job(const QString &query) const;
     bool takeResult(const SearchJob &job) const;
 
-    const QList<VaultItemShell> &activeShells() const;
-    const QList<VaultItemShell> &trashedShells() const;
-    const QList<VaultItemShell> &filteredShells() const;
+    const VaultShellList &activeShells() const;
+    const VaultShellList &trashedShells() const;
+    // A view of the contents' shells: no shell is copied for it.
+    const VaultShellList &filteredShells() const;
     // The folder groups of filteredShells when a search on a worker worked them out, else null.
     std::shared_ptr<const FolderGroups> filteredFolderGroups() const;
     const QStringList &allTags() const;
@@ -160,15 +160,15 @@ private:
     // What this search worked out so far.
     struct Derived;
 
-    QList<VaultItemShell> computeFilteredShells() const;
+    VaultShellList computeFilteredShells() const;
     // Without itemsHere, decrypted items' texts not put together yet are left to the pass.
     FilterInputs filterInputs(bool itemsHere = true) const;
     // Indexes into the shells, in list order; none once cancelled.
     static std::optional<std::vector<qsizetype>> pickFilteredShells(const FilterInputs &in,
                                                                     const std::atomic<bool> *cancelled);
     void rememberSearch(const FilterInputs &in, const std::vector<qsizetype> &picks) const;
-    const QList<VaultItemShell> &listOf(const FilterInputs &in, std::vector<qsizetype> picks,
-                                        std::optional<QList<VaultItemShell>> made = std::nullopt) const;
+    const VaultShellList &listOf(const FilterInputs &in, std::vector<qsizetype> picks,
+                                 std::optional<VaultShellList> made = std::nullopt) const;
     // Without texts: the light form, the shells alone, when no texts are made yet.
     const ShellTexts &shellTexts(bool withTexts = true) const;
     std::shared_ptr<ShellTexts> makeAtHandTexts() const;
@@ -179,11 +179,16 @@ private:
     std::shared_ptr<const ItemText> itemText(const VaultItem &item) const;
     static bool isTextOf(const ItemText &text, const VaultItem &item);
     static std::shared_ptr<const ItemText> makeItemText(const VaultItem &item);
-    // The texts of the decrypted items among the shells: those in `known` when still the
-    // item's, the others made anew. Reads only what it is given.
+    // The text made earlier for the item of this id, or none: in `items`, whose shells' index
+    // must be made already when another thread may read it, else in `byId`.
+    static std::shared_ptr<const ItemText> knownText(const ItemTexts *items,
+                                                     const QHash<QString, std::shared_ptr<const ItemText>> &byId,
+                                                     const QString &id);
+    // The texts of the decrypted items among the shells: those known when still the item's, the
+    // others made anew. Reads only what it is given.
     static std::shared_ptr<const ItemTexts> assembleItemTexts(
-        const std::shared_ptr<ShellTexts> &shells, const VaultItemMap &fullItems,
-        const QHash<QString, std::shared_ptr<const ItemText>> &known);
+        const std::shared_ptr<ShellTexts> &shells, const VaultItemMap &fullItems, const ItemTexts *knownItems,
+        const QHash<QString, std::shared_ptr<const ItemText>> &knownById);
 
     // Lists in stored order without a query: no text is made for that.
     bool listsWithoutTexts() const;

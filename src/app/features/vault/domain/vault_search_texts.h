@@ -30,10 +30,10 @@ struct VaultSearch::ShellTexts
     QList<QStringView> lowerNames;
     QList<std::optional<QStringView>> lowerFirstUris;
     std::vector<qsizetype> byName; // indexes into shells, ordered by lower-cased name
-    // A second copy of every shell, made only when asked for: the list, the counts and the tags
-    // read the shells themselves.
-    QList<VaultItemShell> active;
-    QList<VaultItemShell> trashed;
+    // Views of the shells, made only when asked for: the list, the counts and the tags read the
+    // shells themselves.
+    VaultShellList active;
+    VaultShellList trashed;
     bool listsMade = false;
     std::shared_ptr<const VaultShellCounts> counts;
     std::optional<QStringList> tags;
@@ -119,14 +119,15 @@ struct VaultSearch::TextCache
 {
     std::shared_ptr<ShellTexts> shells;
     std::shared_ptr<const ItemTexts> items;
-    // Every item's texts made so far, by id: an item is lowered once, when it is decrypted,
-    // whatever becomes of the shell list around it.
+    // The items' texts that `items` does not carry, by id: an item is lowered once, when it is
+    // decrypted, whatever becomes of the shell list around it. The texts of a background
+    // decryption go into `items` alone, so that no table of every item is copied per chunk.
     QHash<QString, std::shared_ptr<const ItemText>> itemTextById;
     // The last filtered list and which shells it holds: a keystroke or a decrypted chunk that
     // lets the same shells through hands on the same list, so the screen sees nothing changed.
     std::shared_ptr<ShellTexts> filteredFrom;
-    std::vector<qsizetype> filteredPicks;
-    QList<VaultItemShell> filtered;
+    std::shared_ptr<const VaultShellList::Picks> filteredPicks;
+    VaultShellList filtered;
     std::shared_ptr<const FolderGroups> filteredGroups; // of `filtered`, when a search made them
     // The last search over the active items and what it let through. A query that contains it
     // lets through only items among those, so a key typed after it tries those alone.
@@ -167,7 +168,8 @@ struct VaultSearch::FilterInputs
     struct Assembly
     {
         VaultItemMap fullItems;
-        QHash<QString, std::shared_ptr<const ItemText>> known;
+        std::shared_ptr<const ItemTexts> knownItems; // its shells' index made
+        QHash<QString, std::shared_ptr<const ItemText>> knownById;
     };
     std::optional<Assembly> assemble;
 
@@ -184,7 +186,7 @@ struct VaultSearch::FilterInputs
 
 struct VaultSearch::Derived
 {
-    std::optional<QList<VaultItemShell>> filtered;
+    std::optional<VaultShellList> filtered;
     std::optional<QStringList> fullItemOrder;
     std::shared_ptr<ShellTexts> shellTexts;
     std::shared_ptr<const ItemTexts> itemTexts;

@@ -2,7 +2,8 @@
 
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 
-#include <QProgressBar>
+#include "core/widgets/busy_bar.h"
+
 #include <QVBoxLayout>
 
 VaultDetailPane::VaultDetailPane(QWidget *placeholder, VaultDetailPanel *panel, bool withProgress, QWidget *parent)
@@ -15,9 +16,7 @@ VaultDetailPane::VaultDetailPane(QWidget *placeholder, VaultDetailPanel *panel, 
         m_progress = new QWidget;
         m_progress->setObjectName(QStringLiteral("detailProgress"));
         auto *column = new QVBoxLayout(m_progress);
-        auto *bar = new QProgressBar(m_progress);
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
+        auto *bar = new BusyBar(m_progress);
         bar->setMaximumWidth(160);
         column->addWidget(bar, 0, Qt::AlignCenter);
         addWidget(m_progress);

@@ -21,12 +21,12 @@ VaultItemShell shellNamed(const QString &id, const QString &name, std::optional<
 }
 
 // What the page lists of `state` with this filter.
-QList<VaultItemShell> listed(const ServerVaultStateLoaded &state, const VaultFilter &filter = {})
+VaultShellList listed(const ServerVaultStateLoaded &state, const VaultFilter &filter = {})
 {
     return state.searchFor(filter)->filteredShells();
 }
 
-QStringList ids(const QList<VaultItemShell> &shells)
+QStringList ids(const VaultShellList &shells)
 {
     QStringList list;
     for (const auto &s : shells)
@@ -55,6 +55,16 @@ ServerVaultStateLoaded fixture()
     trashedItem.login = LoginDetails{.username = QString("bob")};
     trashedItem.deletedDate = trashed.deletedDate;
     return state.withFullItem(trashedItem);
+}
+
+// The filter of the current row of the filters table.
+VaultFilter filterOfRow()
+{
+    QFETCH(QString, search);
+    QFETCH(std::optional<CipherType>, type);
+    QFETCH(std::optional<QString>, folder);
+    QFETCH(bool, trash);
+    return VaultFilter{.searchQuery = search, .typeFilter = type, .selectedFolderId = folder, .showTrash = trash};
 }
 
 } // namespace
@@ -93,14 +103,8 @@ private Q_SLOTS:
     }
     void filters()
     {
-        QFETCH(QString, search);
-        QFETCH(std::optional<CipherType>, type);
-        QFETCH(std::optional<QString>, folder);
-        QFETCH(bool, trash);
         QFETCH(QStringList, expected);
-        const VaultFilter filter{
-            .searchQuery = search, .typeFilter = type, .selectedFolderId = folder, .showTrash = trash};
-        QCOMPARE(ids(listed(fixture(), filter)), expected);
+        QCOMPARE(ids(listed(fixture(), filterOfRow())), expected);
     }
 
     // Names and addresses whose lower case is longer than they are ("İ" lowers to two
@@ -140,15 +144,14 @@ private Q_SLOTS:
     void searchJobFindsWhatTheStateFinds_data() { filters_data(); }
     void searchJobFindsWhatTheStateFinds()
     {
-        QFETCH(QString, search);
-        QFETCH(std::optional<CipherType>, type);
-        QFETCH(std::optional<QString>, folder);
-        QFETCH(bool, trash);
         QFETCH(QStringList, expected);
         const ServerVaultStateLoaded before = fixture();
-        const VaultFilter filter{
-            .searchQuery = search, .typeFilter = type, .selectedFolderId = folder, .showTrash = trash};
-        listed(before, VaultFilter{.typeFilter = type, .selectedFolderId = folder, .showTrash = trash});
+        const VaultFilter filter = filterOfRow();
+        listed(before, VaultFilter{
+                           .typeFilter = filter.typeFilter,
+                           .selectedFolderId = filter.selectedFolderId,
+                           .showTrash = filter.showTrash,
+                       });
         ServerVaultStateLoaded::SearchJob job = before.searchJob(filter);
         job.run(std::atomic<bool>(false));
         const std::optional<ServerVaultStateLoaded> after = before.withSearchResult(filter, job);
@@ -286,8 +289,8 @@ private Q_SLOTS:
         // A keystroke that lets the same items through hands on the same list, so the screen
         // has nothing to redo; one that changes them gets a list of its own.
         const ServerVaultStateLoaded state = fixture();
-        const QList<VaultItemShell> no = listed(state, VaultFilter{.searchQuery = QString("no")});
-        const QList<VaultItemShell> not_ = listed(state, VaultFilter{.searchQuery = QString("not")});
+        const VaultShellList no = listed(state, VaultFilter{.searchQuery = QString("no")});
+        const VaultShellList not_ = listed(state, VaultFilter{.searchQuery = QString("not")});
         QCOMPARE(ids(no), QStringList{"3"});
         QVERIFY(not_.isSharedWith(no));
         QCOMPARE(ids(listed(state, VaultFilter{.searchQuery = QString("nota")})), QStringList());
@@ -295,6 +298,33 @@ private Q_SLOTS:
         // The list asked for last stays with the state's plain copies.
         QVERIFY(listed(state.copyWith({.isSaving = true}), VaultFilter{.searchQuery = QString("nota")})
                     .isSharedWith(listed(state, VaultFilter{.searchQuery = QString("nota")})));
+    }
+
+    // Every list the page reads is a view of the vault's own shells, whichever filter made it and
+    // whether the state or a search job worked it out: a list of 100,000 items made as a copy
+    // costs every shell again.
+    void listsAreViewsOfTheShells_data() { filters_data(); }
+    void listsAreViewsOfTheShells()
+    {
+        QFETCH(QStringList, expected);
+        const ServerVaultStateLoaded state = fixture();
+        const QList<VaultItemShell> &shells = state.shells();
+        const auto inShells = [&](const VaultShellList &list) {
+            return std::all_of(list.begin(), list.end(), [&](const VaultItemShell &s) {
+                return &s >= shells.constData() && &s < shells.constData() + shells.size();
+            });
+        };
+        const VaultFilter filter = filterOfRow();
+        const VaultShellList list = listed(state, filter);
+        QCOMPARE(ids(list), expected);
+        QVERIFY(inShells(list));
+        ServerVaultStateLoaded::SearchJob job = state.searchJob(filter);
+        job.run(std::atomic<bool>(false));
+        const std::optional<ServerVaultStateLoaded> searched = state.withSearchResult(filter, job);
+        QVERIFY(searched);
+        QVERIFY(inShells(listed(*searched, filter)));
+        QVERIFY(inShells(state.activeShells()));
+        QVERIFY(inShells(state.trashedShells()));
     }
 
     void profile_data()

@@ -48,7 +48,7 @@ VaultItem searchedItem()
     return item;
 }
 
-QStringList idsOf(const QList<VaultItemShell> &shells)
+QStringList idsOf(const VaultShellList &shells)
 {
     QStringList ids;
     for (const VaultItemShell &s : shells)

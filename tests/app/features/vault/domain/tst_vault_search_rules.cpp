@@ -38,7 +38,7 @@ std::shared_ptr<const VaultContents> searchedContents()
     return contents;
 }
 
-QStringList idsOf(const QList<VaultItemShell> &shells)
+QStringList idsOf(const VaultShellList &shells)
 {
     QStringList ids;
     for (const VaultItemShell &s : shells)

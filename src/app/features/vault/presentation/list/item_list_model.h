@@ -50,10 +50,10 @@ public:
     // Every row at once, for comparing two lists row by row.
     QList<ListEntry> entries() const;
     // What the items' rows point into.
-    const QList<VaultItemShell> &items() const { return m_items; }
+    const VaultShellList &items() const { return m_items; }
 
 private:
-    QList<VaultItemShell> m_items;
+    VaultShellList m_items;
     QList<ListEntry> m_headers;
     // Per row an index into m_items, or -1 - the index of its header; empty while every row is
     // an item in the order of m_items.
@@ -63,7 +63,7 @@ private:
 // Every row made at once, with the list they point into.
 struct ListRows
 {
-    QList<VaultItemShell> source;
+    VaultShellList source;
     QList<ListEntry> entries;
 };
 ListRows listEntries(const VaultPageView &view, bool headerForOneGroup = true);

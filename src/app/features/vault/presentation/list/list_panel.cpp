@@ -5,6 +5,7 @@
 #include "core/preferences/compact_view_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_roles.h"
+#include "core/widgets/busy_bar.h"
 #include "core/widgets/centered_text.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
@@ -30,7 +31,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -224,9 +224,7 @@ void ListPanel::buildBulkBar()
 void ListPanel::buildContent()
 {
     m_content = new QStackedWidget(this);
-    auto *progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
+    auto *progress = new BusyBar;
     progress->setMaximumWidth(160);
     m_progress = new QWidget;
     m_progress->setObjectName(QStringLiteral("listProgress"));
@@ -311,9 +309,7 @@ void ListPanel::buildLoadingMore()
     m_loadingMore->setObjectName(QStringLiteral("loadingMore"));
     auto *moreColumn = new QVBoxLayout(m_loadingMore);
     moreColumn->setContentsMargins(0, 16, 0, 16);
-    auto *moreRing = new QProgressBar(m_loadingMore);
-    moreRing->setRange(0, 0);
-    moreRing->setTextVisible(false);
+    auto *moreRing = new BusyBar(m_loadingMore);
     moreRing->setFixedSize(20, 20);
     moreColumn->addWidget(moreRing, 0, Qt::AlignCenter);
     m_loadingMore->hide();

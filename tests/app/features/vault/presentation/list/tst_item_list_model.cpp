@@ -23,12 +23,14 @@ ItemListRows rowsOf(const QString &words, int padding = 0)
     QStringList ids = words.split(u' ', Qt::SkipEmptyParts);
     for (int i = 0; i < padding; ++i)
         ids << QStringLiteral("pad%1").arg(i);
+    QList<VaultItemShell> shells;
     for (const QString &word : std::as_const(ids)) {
         VaultItemShell shell;
         shell.id = QString(word).remove(u'*');
         shell.name = word.endsWith(u'*') ? shell.id + QStringLiteral(" edited") : shell.id;
-        view.filteredShells << shell;
+        shells << shell;
     }
+    view.filteredShells = shells;
     return ItemListRows(view, true);
 }
 
