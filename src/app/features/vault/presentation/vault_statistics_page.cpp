@@ -205,7 +205,7 @@ struct BodyContext
     ColorScheme s;
     bool dark;
     const QWidget *on;
-    bool sshKeys; // the vault in use holds SSH keys (the local vault does not)
+    bool sshKeys; // the vault in use holds SSH keys (only a server account's vault does)
 
     QColor tone(Tone t) const { return toneColor(t, dark); }
 };
@@ -461,7 +461,7 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
 {
     const auto l = AppLocalizations::of(this);
     const BodyContext c{*l, AppTheme::scheme(this), AppTheme::isDark(this), this,
-                        !m_container.read(vaultStoreProvider).isLocal()};
+                        m_container.read(vaultStoreProvider).hasServerAccount()};
     const bool pending = isDecryptionPending(st);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
