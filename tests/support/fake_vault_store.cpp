@@ -237,6 +237,8 @@ void FakeVaultStore::noteActivity()
 {
     if (m_behind)
         m_behind->noteActivity();
+    else
+        VaultStore::noteActivity();
 }
 
 void FakeVaultStore::endSession()
