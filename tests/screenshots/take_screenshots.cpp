@@ -34,9 +34,12 @@
 #include "features/settings/presentation/settings_widgets.h"
 #include "features/local_vault/data/local_backup_dialogs.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
-#include "features/local_vault/presentation/local_migration_dialog.h"
+#include "features/vault_modes/presentation/local_migration_dialog.h"
 #include "features/local_vault/presentation/local_setup_page.h"
 #include "features/local_vault/presentation/local_vault_layout.h"
+#include "features/lock/presentation/lock_screen.h"
+#include "features/tray/domain/tray_labels.h"
+#include "features/tray/domain/tray_menu.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
@@ -58,6 +61,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
+#include <QMenu>
 #include <QDir>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -208,6 +212,57 @@ void vaultPage(const Shot &shot)
     if (auto *newItem = page->findChild<QToolButton *>(QStringLiteral("newItem"))) {
         newItem->click();
         save(shot, QStringLiteral("new_item_picker"), shownChild<QDialog>(page->window()));
+    }
+}
+
+// The lock screen of a signed-in account whose vault is locked.
+void lockScreen(const Shot &shot)
+{
+    SignInFixture f;
+    QCoro::waitFor(f.storage->saveUserEmail(QStringLiteral("ann@example.com")));
+    QWidget root;
+    windowOfRoot(root, shot.language);
+    auto *layout = new QVBoxLayout(&root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new LockScreen(*f.container, &root));
+    QTest::qWait(300);
+    save(shot, QStringLiteral("lock_screen"), &root);
+}
+
+// The menu as the tray icon builds it from its entries: a submenu per favourite.
+void fillTrayMenu(QMenu *menu, const QList<TrayMenuEntry> &entries)
+{
+    for (const TrayMenuEntry &entry : entries) {
+        if (entry.isSeparator())
+            menu->addSeparator();
+        else if (!entry.children.isEmpty())
+            fillTrayMenu(menu->addMenu(entry.caption), entry.children);
+        else
+            menu->addAction(entry.caption)->setEnabled(entry.enabled);
+    }
+}
+
+// The tray menu of an unlocked vault with two favourites, and its locked form.
+void trayMenus(const Shot &shot)
+{
+    QWidget root;
+    windowOfRoot(root, shot.language);
+    const TrayLabels labels = TrayLabels::from(*AppLocalizations::of(&root));
+    QList<VaultItem> favourites;
+    for (const QString &name : {QStringLiteral("Forge"), QStringLiteral("Bank")}) {
+        VaultItem item = standaloneTestItem(name);
+        item.id = name;
+        item.favorite = true;
+        favourites.append(item);
+    }
+    for (const bool locked : {false, true}) {
+        QMenu menu;
+        menu.setSeparatorsCollapsible(false);
+        fillTrayMenu(&menu, TrayMenu::build(locked, favourites, labels));
+        menu.popup(root.mapToGlobal(QPoint(40, 40)));
+        (void)QTest::qWaitForWindowExposed(&menu);
+        save(shot, locked ? QStringLiteral("tray_menu_locked") : QStringLiteral("tray_menu"), &menu);
+        menu.hide();
     }
 }
 
@@ -839,6 +894,10 @@ int main(int argc, char *argv[])
         offlineCard(shot);
     if (wanted("unconfirmed"))
         unconfirmedChanges(shot);
+    if (wanted("lock"))
+        lockScreen(shot);
+    if (wanted("tray"))
+        trayMenus(shot);
     if (wanted("layouts"))
         vaultLayouts(shot);
     if (wanted("live_switch"))

@@ -6,9 +6,13 @@ FakeVaultStore::FakeVaultStore(std::shared_ptr<VaultStore> behind) : m_behind(st
 {
     if (m_behind) {
         connect(m_behind.get(), &VaultStore::changed, this, &VaultStore::changed);
-        connect(m_behind.get(), &VaultStore::sessionEnded, this, &VaultStore::sessionEnded);
+        connect(m_behind.get(), &VaultSession::sessionEnded, this, &VaultSession::sessionEnded);
+        connect(m_behind.get(), &VaultSession::sessionChanged, this,
+                [this] { setSessionState(m_behind->sessionState()); });
+        setSessionState(m_behind->sessionState());
         return;
     }
+    setSessionState(State::Open);
     // `v` shows what the page chose, as the stores' views do.
     connect(this, &VaultStore::changed, this, [this] {
         const bool refiltered = v.filter != m_browsing.filter();
@@ -219,8 +223,27 @@ void FakeVaultStore::publish()
     Q_EMIT changed();
 }
 
+void FakeVaultStore::lock()
+{
+    if (m_behind)
+        m_behind->lock();
+    else if (onLock)
+        onLock();
+    else
+        endSession();
+}
+
+void FakeVaultStore::noteActivity()
+{
+    if (m_behind)
+        m_behind->noteActivity();
+    else
+        VaultStore::noteActivity();
+}
+
 void FakeVaultStore::endSession()
 {
+    setSessionState(State::Locked);
     loaded = false;
     items.clear();
     folderList.clear();

@@ -17,6 +17,7 @@ public:
 
     explicit FakeVaultStore(std::shared_ptr<VaultStore> behind = {});
 
+    // On its own: a vault without a server account (as the local vault).
     bool local = false;
     bool loaded = true;
     QList<VaultItem> items;
@@ -52,16 +53,25 @@ public:
     void markDecrypted(const QString &id);
     // The view filtered again, and changed() emitted.
     void publish();
-    // On its own: a lock, as the stores report one: nothing stays loaded or decrypted, then
-    // sessionEnded() and changed() are emitted.
+    // On its own: a lock, as the stores report one: nothing stays loaded or decrypted, the session
+    // is locked, then sessionEnded() and changed() are emitted.
     void endSession();
+    // On its own: the session in this state.
+    void setSession(State state) { setSessionState(state); }
+    // On its own: the session counts the idle time of `container`'s auto-lock minutes.
+    void countIdleTime(ProviderContainer &container) { countIdleTimeIn(container); }
+    // On its own: what lock() does when set, in place of endSession().
+    std::function<void()> onLock;
     static VaultItemShell shell(const QString &id, const QString &name, std::optional<QString> folder = {},
                                 CipherType type = CipherType::Login, bool trashed = false);
     // The list and the tags made again from `v`, the way the server vault's state makes them:
     // every publish is a copy of the previous state.
     void refilter();
 
-    bool isLocal() const override { return m_behind ? m_behind->isLocal() : local; }
+    // On its own, the session starts open and its lock is endSession() (or onLock).
+    void lock() override;
+    bool hasServerAccount() const override { return m_behind ? m_behind->hasServerAccount() : !local; }
+    void noteActivity() override;
     bool isLoaded() const override { return m_behind ? m_behind->isLoaded() : loaded; }
     QCoro::Task<DecryptedItems> decryptAll(Progress progress = {}) override;
     QList<VaultItem> decryptedItems() const override { return m_behind ? m_behind->decryptedItems() : items; }

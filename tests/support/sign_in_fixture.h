@@ -10,7 +10,7 @@
 #include "features/auth/data/auth_repository_provider.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/auth/domain/remote_wipe_gate.h"
-#include "features/auth/domain/vault_session.h"
+#include "features/auth/domain/account_vault.h"
 #include "features/webauthn/domain/web_authn_service.h"
 #include "foundation/state/state.h"
 #include "platform/memory/secure_bytes.h"
@@ -89,7 +89,7 @@ public:
     }
 };
 
-class CountingVaultSession : public VaultSession
+class CountingVaultSession : public AccountVault
 {
 public:
     int syncs = 0;
@@ -166,7 +166,7 @@ struct SignInFixture
         std::vector<Override> overrides{
             secureStorageProvider.overrideWithValue(storage),
             clockProvider.overrideWithValue(clock),
-            vaultSessionProvider.overrideWithValue(session),
+            accountVaultProvider.overrideWithValue(session),
             remoteWipeGateProvider.overrideWithValue(wipeGate),
             passkeyAuthenticatorProvider.overrideWithValue(authenticator),
         };

@@ -6,9 +6,9 @@
 #include "features/import/domain/third_party_vault_service.h"
 #include "features/local_vault/domain/local_vault_notifier.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
-#include "features/lock/domain/lock_notifier.h"
 #include "features/settings/domain/app_reset_steps.h"
 #include "features/tray/domain/tray_service.h"
+#include "features/vault/domain/vault_store.h"
 #include "foundation/state/provider_container.h"
 
 namespace {
@@ -17,7 +17,9 @@ std::shared_ptr<AppResetSteps> makeAppResetSteps(Ref &)
 {
     auto steps = std::make_shared<AppResetSteps>();
     steps->lockFirst = {
-        [](ProviderContainer &container, const TrayLabels &) { container.read(lockNotifierProvider.notifier).lock(); },
+        [](ProviderContainer &container, const TrayLabels &) { container.read(vaultStoreProvider).lock(); },
+        // A switch from the local vault to the server leaves the local vault open behind the
+        // server's: it locks too.
         [](ProviderContainer &container, const TrayLabels &) {
             container.read(localVaultNotifierProvider.notifier).lock();
         },

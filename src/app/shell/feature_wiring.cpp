@@ -10,6 +10,7 @@
 #include "features/settings/presentation/erase_steps_wiring.h"
 #include "features/tray/presentation/tray_wiring.h"
 #include "features/url_safety/presentation/url_safety_wiring.h"
+#include "features/vault_modes/data/vault_modes_wiring.h"
 #include "features/webauthn/presentation/passkey_dialogs_wiring.h"
 #include "shell/app_reset_wiring.h"
 
@@ -35,8 +36,9 @@ std::vector<Override> featureWiring()
         devicesWiring(),
         vaultWiring(),
         // One vault for the page, the editor, import, export, health and statistics: the local
-        // vault's store in local mode, the server vault's otherwise; and the re-prompt reaches
-        // the local vault above it.
+        // vault's store in local mode, the server vault's otherwise.
+        vaultModesWiring(),
+        // The re-prompt reaches the local vault above it.
         localVaultWiring(),
         // The erasure of a remote wipe or a reset, and the reset around it, reach what the
         // features above them keep.

@@ -1,5 +1,5 @@
 #include "core/widgets/localization_scope.h"
-#include "features/auth/domain/vault_session.h"
+#include "features/auth/domain/account_vault.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/local_vault/presentation/mode_picker_page.h"
 #include "features/lock/presentation/lock_screen.h"
@@ -32,7 +32,7 @@ class TestAppEntryPoint : public QObject
         {
             container = std::make_unique<ProviderContainer>(withFeatureWiring(
                 std::vector<Override>{secureStorageProvider.overrideWithValue(store.storage),
-                                      vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>())}));
+                                      accountVaultProvider.overrideWithValue(std::make_shared<NoAccountVault>())}));
             scope = std::make_unique<LocalizationScope>(&root, QStringLiteral("en"));
             router = new AppEntryPoint(*container, &root);
             root.resize(1000, 700);

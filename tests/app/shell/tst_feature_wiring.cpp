@@ -10,12 +10,13 @@
 #include "features/local_vault/presentation/local_vault_dialogs_wiring.h"
 #include "features/tray/presentation/tray_wiring.h"
 #include "features/url_safety/presentation/url_safety_wiring.h"
+#include "features/vault_modes/data/vault_modes_wiring.h"
 #include "features/server_vault/domain/vault_wiring.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "features/webauthn/presentation/passkey_dialogs_wiring.h"
 #include "shell/app_reset_wiring.h"
 #include "features/auth/domain/session_lock.h"
-#include "features/auth/domain/vault_session.h"
+#include "features/auth/domain/account_vault.h"
 #include "features/devices/domain/device_erase_steps.h"
 #include "features/export/data/export_save_dialog.h"
 #include "features/import/data/csv_file_source.h"
@@ -60,7 +61,7 @@ const QList<Seam> &seams()
     static const QList<Seam> all{
         seam("sessionLockProvider", sessionLockProvider),
         seam("remoteWipeGateProvider", remoteWipeGateProvider),
-        seam("vaultSessionProvider", vaultSessionProvider),
+        seam("accountVaultProvider", accountVaultProvider),
         seam("localVaultPasswordCheckProvider", localVaultPasswordCheckProvider),
         seam("vaultStoreProvider", vaultStoreProvider),
         seam("exportSaveDialogProvider", exportSaveDialogProvider),
@@ -90,6 +91,7 @@ const QList<std::pair<const char *, std::vector<Override> (*)()>> &wiringPieces(
         {"lockWiring", &lockWiring},
         {"devicesWiring", &devicesWiring},
         {"vaultWiring", &vaultWiring},
+        {"vaultModesWiring", &vaultModesWiring},
         {"localVaultWiring", &localVaultWiring},
         {"eraseStepsWiring", &eraseStepsWiring},
         {"appResetWiring", &appResetWiring},
@@ -214,20 +216,20 @@ private Q_SLOTS:
         TestStorage store;
         const auto container = store.container();
         awaitTask(container->future(vaultModeProvider));
-        QVERIFY(!container->read(vaultStoreProvider).isLocal()); // no mode chosen yet
+        QVERIFY(container->read(vaultStoreProvider).hasServerAccount()); // no mode chosen yet
         const std::shared_ptr<VaultStore> server = container->read(vaultStoreProvider).shared_from_this();
 
         awaitTask(store.storage->saveVaultMode(kVaultModeLocal));
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
-        QVERIFY(container->read(vaultStoreProvider).isLocal());
-        QVERIFY(!server->isLocal());
+        QVERIFY(!container->read(vaultStoreProvider).hasServerAccount());
+        QVERIFY(server->hasServerAccount());
         QVERIFY(!server->isLoaded());
 
         awaitTask(store.storage->saveVaultMode(kVaultModeServer));
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
-        QVERIFY(!container->read(vaultStoreProvider).isLocal());
+        QVERIFY(container->read(vaultStoreProvider).hasServerAccount());
     }
 
     // The page's watch moves to the vault of the new mode and tells the page, and then hears

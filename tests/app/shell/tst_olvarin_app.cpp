@@ -1,6 +1,6 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_transition.h"
-#include "features/auth/domain/vault_session.h"
+#include "features/auth/domain/account_vault.h"
 #include "features/tray/domain/tray_service.h"
 #include "features/tray/presentation/tray_controller.h"
 #include "features/settings/presentation/settings_page.h"
@@ -50,7 +50,7 @@ private Q_SLOTS:
         FakeTrayIcon *icon = nullptr;
         ProviderContainer container(withFeatureWiring(
             std::vector<Override>{secureStorageProvider.overrideWithValue(store.storage),
-                                  vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>()),
+                                  accountVaultProvider.overrideWithValue(std::make_shared<NoAccountVault>()),
                                   trayServiceProvider.overrideWith([&icon](Ref &ref) {
                                       auto fake = std::make_unique<FakeTrayIcon>();
                                       icon = fake.get();
@@ -77,7 +77,7 @@ private Q_SLOTS:
         store.setSetting("theme_mode", "light");
         ProviderContainer container(withFeatureWiring(
             std::vector<Override>{secureStorageProvider.overrideWithValue(store.storage),
-                                  vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>()),
+                                  accountVaultProvider.overrideWithValue(std::make_shared<NoAccountVault>()),
                                   trayServiceProvider.overrideWith([](Ref &ref) {
                                       return makeTrayService(ref, std::make_unique<FakeTrayIcon>());
                                   })}));

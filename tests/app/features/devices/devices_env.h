@@ -7,7 +7,7 @@
 #include "core/network/http_client_provider.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
-#include "features/auth/domain/vault_session.h"
+#include "features/auth/domain/account_vault.h"
 #include "foundation/state/state.h"
 #include "support/await_task.h"
 #include "support/fake_vault_server.h"
@@ -40,7 +40,7 @@ struct DevicesEnv
             std::vector<Override>{secureStorageProvider.overrideWithValue(store.storage),
                                   httpClientProvider.overrideWithValue(HttpClient::create(options)),
                                   dbCryptoServiceProvider.overrideWithValue(cacheCrypto),
-                                  vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>())}));
+                                  accountVaultProvider.overrideWithValue(std::make_shared<NoAccountVault>())}));
     }
 };
 

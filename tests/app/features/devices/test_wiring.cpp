@@ -7,11 +7,12 @@
 #include "features/lock/domain/lock_wiring.h"
 #include "features/server_vault/domain/vault_wiring.h"
 #include "features/settings/presentation/erase_steps_wiring.h"
+#include "features/vault_modes/data/vault_modes_wiring.h"
 
 // The remote wipe that sign-in checks, and the erasure of all that the features keep on the
 // device.
 std::vector<Override> testProgramWiring()
 {
-    return withWiring({lockWiring(), devicesWiring(), vaultWiring(), localVaultWiring(), eraseStepsWiring(),
-                       exportDialogsWiring(), localVaultDialogsWiring()});
+    return withWiring({lockWiring(), devicesWiring(), vaultWiring(), vaultModesWiring(), localVaultWiring(),
+                       eraseStepsWiring(), exportDialogsWiring(), localVaultDialogsWiring()});
 }

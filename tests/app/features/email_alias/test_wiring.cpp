@@ -4,9 +4,10 @@
 #include "features/local_vault/presentation/local_vault_dialogs_wiring.h"
 #include "features/lock/domain/lock_wiring.h"
 #include "features/server_vault/domain/vault_wiring.h"
+#include "features/vault_modes/data/vault_modes_wiring.h"
 
 // The aliases are made from the editor of the vault in use.
 std::vector<Override> testProgramWiring()
 {
-    return withWiring({lockWiring(), vaultWiring(), localVaultWiring(), localVaultDialogsWiring()});
+    return withWiring({lockWiring(), vaultWiring(), vaultModesWiring(), localVaultWiring(), localVaultDialogsWiring()});
 }

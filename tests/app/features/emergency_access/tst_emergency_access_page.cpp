@@ -1,7 +1,7 @@
 #include "emergency_access_env.h"
 
 #include "core/widgets/localization_scope.h"
-#include "features/auth/domain/vault_session.h"
+#include "features/auth/domain/account_vault.h"
 #include "features/emergency_access/domain/emergency_access_notifier.h"
 #include "features/emergency_access/presentation/emergency_access_page.h"
 #include "features/emergency_access/presentation/emergency_contact_card.h"
@@ -233,7 +233,7 @@ private Q_SLOTS:
         auto clipboard = std::make_shared<FakeClipboard>();
         PageFixture f(QStringLiteral("en"),
                       {clipboardProvider.overrideWithValue(clipboard),
-                       vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>())});
+                       accountVaultProvider.overrideWithValue(std::make_shared<NoAccountVault>())});
         f.serve({contactRecord("c1", 0)});
         f.open();
         whenDialogShows(QString(), [](QDialog *dialog) {

@@ -4,7 +4,7 @@
 #include "core/config/server_config_notifier.h"
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/db_crypto_service.h"
-#include "features/local_vault/data/local_migration_service.h"
+#include "features/vault_modes/data/local_migration_service.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "test_main/olvarin_test.h"
 

@@ -293,17 +293,17 @@ void TestLocalVaultPage::idleLockFollowsTheAppSetting()
         awaitTask(env.storage->saveAutoLockMinutes(minutes));
     awaitTask(env.auth().createVault(kLocalVaultPassword));
     ShownPage shown(env, 1000);
-    QTRY_COMPARE(env.vault().hasPendingIdleLock(), minutes > 0);
+    QTRY_COMPARE(env.container->read(vaultStoreProvider).hasPendingIdleLock(), minutes > 0);
 
     // A press on the page starts the count again.
     env.clock->advance(std::chrono::minutes(4));
     QTest::mouseClick(shown.page->findChild<QListView *>("itemList")->viewport(), Qt::LeftButton);
-    QTRY_COMPARE(env.vault().hasPendingIdleLock(), minutes > 0);
+    QTRY_COMPARE(env.container->read(vaultStoreProvider).hasPendingIdleLock(), minutes > 0);
     env.clock->advance(std::chrono::minutes(4));
     QVERIFY(std::holds_alternative<LocalVaultLoaded>(env.vaultState()));
     env.clock->advance(std::chrono::minutes(1));
     QCOMPARE(std::holds_alternative<LocalVaultLocked>(env.vaultState()), minutes > 0);
-    QVERIFY(!env.vault().hasPendingIdleLock());
+    QVERIFY(!env.container->read(vaultStoreProvider).hasPendingIdleLock());
 }
 
 void TestLocalVaultPage::sidebarTitleShowsWhole_data()

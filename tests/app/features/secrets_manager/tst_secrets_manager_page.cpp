@@ -3,7 +3,7 @@
 #include "core/l10n/locale_format.h"
 #include "core/widgets/localization_scope.h"
 #include "core/widgets/snack_bar.h"
-#include "features/auth/domain/vault_session.h"
+#include "features/auth/domain/account_vault.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/secrets_manager/presentation/machine_account_dialogs.h"
 #include "features/secrets_manager/presentation/machine_accounts_tab.h"
@@ -57,7 +57,7 @@ struct PageFixture
     explicit PageFixture(bool signedIn = true)
         : env(signedIn, true,
               {clipboardProvider.overrideWithValue(clipboard), clockProvider.overrideWithValue(clock),
-               vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>())})
+               accountVaultProvider.overrideWithValue(std::make_shared<NoAccountVault>())})
     {
         root.resize(900, 760);
         host->resize(900, 760);

@@ -11,7 +11,7 @@
 #include "features/settings/presentation/settings_page.h"
 #include "features/local_vault/data/local_backup_service.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
-#include "features/local_vault/presentation/local_migration_dialog.h"
+#include "features/vault_modes/presentation/local_migration_dialog.h"
 #include "features/local_vault/presentation/local_vault_layout.h"
 
 #include "support/accessible_tree.h"

@@ -1,6 +1,6 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/widgets/localization_scope.h"
-#include "features/auth/domain/vault_session.h"
+#include "features/auth/domain/account_vault.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/tray/presentation/system_tray_icon.h"
 #include "features/tray/domain/tray_enabled_notifier.h"
@@ -84,7 +84,7 @@ struct Harness
         std::vector<Override> overrides{
             inUse ? vaultStoreProvider.overrideWithValue(inUse) : vaultStoreProvider.overrideWith(makeServerVaultStore),
             secureStorageProvider.overrideWithValue(store.storage),
-            vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>()),
+            accountVaultProvider.overrideWithValue(std::make_shared<NoAccountVault>()),
             clipboardProvider.overrideWithValue(clipboard),
             clockProvider.overrideWithValue(clock),
             serverVaultNotifierProvider.overrideWith([](Ref &) { return std::make_shared<FakeServerVaultNotifier>(); }),

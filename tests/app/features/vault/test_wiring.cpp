@@ -4,10 +4,11 @@
 #include "features/local_vault/presentation/local_vault_dialogs_wiring.h"
 #include "features/lock/domain/lock_wiring.h"
 #include "features/server_vault/domain/vault_wiring.h"
+#include "features/vault_modes/data/vault_modes_wiring.h"
 
 // The vault's own seams, the lock, and the store of the mode in use that the page and the
 // editor work on.
 std::vector<Override> testProgramWiring()
 {
-    return withWiring({lockWiring(), vaultWiring(), localVaultWiring(), localVaultDialogsWiring()});
+    return withWiring({lockWiring(), vaultWiring(), vaultModesWiring(), localVaultWiring(), localVaultDialogsWiring()});
 }

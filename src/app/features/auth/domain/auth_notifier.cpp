@@ -11,7 +11,7 @@
 #include "features/auth/domain/auth_logging.h"
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/auth/domain/session_lock.h"
-#include "features/auth/domain/vault_session.h"
+#include "features/auth/domain/account_vault.h"
 #include "features/webauthn/domain/web_authn_service.h"
 
 namespace {
@@ -210,7 +210,7 @@ QCoro::Task<> AuthNotifier::logout()
     std::exception_ptr failure;
     try {
         // The vault's requests end with the account, before its tokens go.
-        co_await ref().read(vaultSessionProvider).endAccount();
+        co_await ref().read(accountVaultProvider).endAccount();
     } catch (const std::exception &e) {
         // The tokens go all the same.
         qCWarning(lcAuth).noquote() << "the vault's requests were not ended at sign-out:" << displayTextOf(e);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/domain/vault_session.h"
+#include "features/auth/domain/account_vault.h"
 
 #include <QString>
 

@@ -3,6 +3,5 @@
 #include <QLoggingCategory>
 
 // This feature's logging categories (see platform/debug_log.h).
-Q_DECLARE_LOGGING_CATEGORY(lcMigration)
 Q_DECLARE_LOGGING_CATEGORY(lcLocalVault)
 Q_DECLARE_LOGGING_CATEGORY(lcLocalBackup)

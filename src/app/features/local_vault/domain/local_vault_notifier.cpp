@@ -106,7 +106,6 @@ QCoro::Task<> LocalVaultNotifier::unlock()
     if (!self || generation != m_generation)
         co_return;
     setState(loaded);
-    resetIdleTimer();
 }
 
 QCoro::Task<> LocalVaultNotifier::loadMore(int rows)
@@ -527,20 +526,11 @@ void LocalVaultNotifier::lock()
     m_bulkWritten.clear();
     m_bulkWrittenTexts.clear();
     endPageMerge();
-    m_idleLock.stop();
     vaultCrypto().clearKeys();
     cleanTempDirInBackground();
     ref().read(secretClipboardProvider).clearCopied();
     setState(LocalVaultLocked{});
     ref().read(localAuthNotifierProvider.notifier).resetError();
-}
-
-void LocalVaultNotifier::resetIdleTimer()
-{
-    if (!loadedState())
-        return;
-    launchReported(m_idleLock.restart(ref().read(secureStorageProvider), ref().read(clockProvider)),
-                   QStringLiteral("local auto-lock timer"));
 }
 
 QCoro::Task<> LocalVaultNotifier::copyToClipboard(QString text)

@@ -3,7 +3,6 @@
 #include "core/error_reporter.h"
 #include "features/local_vault/domain/local_page_merge.h"
 #include "features/local_vault/domain/local_vault_state.h"
-#include "features/lock/domain/idle_lock_timer.h"
 #include "foundation/state/notifier.h"
 #include "platform/clock/clock.h"
 
@@ -17,8 +16,8 @@ class LocalCrypto;
 class LocalVaultDb;
 
 // Owns the state of the local vault: loads it page by page from the database after the keys
-// were derived, holds the list's view, writes items and folders, and locks, on request or
-// after the app's auto-lock minutes without activity, as server mode does.
+// were derived, holds the list's view, writes items and folders, and locks on request (the
+// vault session's idle count asks too, as in server mode).
 class LocalVaultNotifier : public Notifier<LocalVaultState>
 {
     Q_OBJECT
@@ -58,9 +57,6 @@ public:
     QCoro::Task<> deleteItem(QString id);
     QCoro::Task<> createFolder(QString name);
     void lock();
-    // Starts the idle count again on user activity; does nothing unless the vault is open.
-    void resetIdleTimer();
-    bool hasPendingIdleLock() const { return m_idleLock.isActive(); }
     // Copies a secret through the app's one secret clipboard (emptied 30 s later, and on lock,
     // sign-out and quit, unless it holds something else then).
     QCoro::Task<> copyToClipboard(QString text);
@@ -101,7 +97,6 @@ private:
     LocalCrypto &vaultCrypto();
     LocalVaultDb &vaultDb();
 
-    IdleLockTimer m_idleLock{[this] { lock(); }};
     // Bumped by every unlock and lock, so work of an ended session never publishes.
     quint64 m_generation = 0;
     int m_bulkDepth = 0;

@@ -34,6 +34,16 @@ VaultStatistics localStatistics(const QList<VaultItem> &items, const QList<Vault
     return VaultStatistics::fromSnapshot(snapshot, now);
 }
 
+// Reading the first page is the last step of an unlock; a failed unlock leaves the vault locked.
+VaultSession::State sessionStateOf(const LocalVaultState &state)
+{
+    if (std::holds_alternative<LocalVaultLoaded>(state))
+        return VaultSession::State::Open;
+    if (std::holds_alternative<LocalVaultLoading>(state))
+        return VaultSession::State::Unlocking;
+    return VaultSession::State::Locked;
+}
+
 class LocalBulkScope : public VaultStore::BulkScope
 {
 public:
@@ -55,18 +65,27 @@ public:
         m_pageView.publish(container.read(localVaultNotifierProvider));
         m_subscription = container.listen(localVaultNotifierProvider, [this](const LocalVaultState &state) {
             m_pageView.publish(state);
+            setSessionState(sessionStateOf(state));
             if (std::holds_alternative<LocalVaultLocked>(state))
                 Q_EMIT sessionEnded();
             if (std::holds_alternative<LocalVaultLoaded>(state))
                 m_browsing.keepWithin(m_pageView.contents());
             Q_EMIT changed();
         });
+        countIdleTimeIn(container);
+        setSessionState(sessionStateOf(container.read(localVaultNotifierProvider)));
         // An item saved on its own is shown.
         connect(&container.read(localVaultNotifierProvider.notifier), &LocalVaultNotifier::itemSaved, this,
                 [this](const QString &id) { m_browsing.selectItem(id); });
     }
 
-    bool isLocal() const override { return true; }
+    // No account holds a local vault: its session is its lock alone.
+    void lock() override
+    {
+        if (m_container)
+            m_container->read(localVaultNotifierProvider.notifier).lock();
+    }
+    bool hasServerAccount() const override { return false; }
     bool isLoaded() const override
     {
         return m_container && std::holds_alternative<LocalVaultLoaded>(m_container->read(localVaultNotifierProvider));

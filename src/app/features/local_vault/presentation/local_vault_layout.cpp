@@ -134,8 +134,7 @@ void LocalVaultLayout::attach(VaultPage &page)
     connect(&page, &VaultPage::editRequested, this, &LocalVaultLayout::openEditor);
     VaultSidebar *sidebar = page.sidebar();
     connect(sidebar, &VaultSidebar::newFolderRequested, this, &LocalVaultLayout::createFolder);
-    connect(sidebar, &VaultSidebar::lockRequested, this,
-            [this] { m_container.read(localVaultNotifierProvider.notifier).lock(); });
+    connect(sidebar, &VaultSidebar::lockRequested, this, [this] { m_container.read(vaultStoreProvider).lock(); });
 }
 
 void LocalVaultLayout::arrange(bool wide)
@@ -291,7 +290,7 @@ void LocalVaultLayout::openNarrowDetail(const QString &id)
 
 void LocalVaultLayout::pagePressed()
 {
-    m_container.read(localVaultNotifierProvider.notifier).resetIdleTimer();
+    m_container.read(vaultStoreProvider).noteActivity();
 }
 
 void LocalVaultLayout::createFolder()

@@ -4,9 +4,8 @@
 #include "core/error_reporter.h"
 #include "core/services/secret_clipboard.h"
 #include "core/storage/secure_file_deleter.h"
-#include "core/storage/secure_storage_service.h"
 #include "features/auth/data/auth_repository_provider.h"
-#include "features/auth/domain/vault_session.h"
+#include "features/auth/domain/account_vault.h"
 #include "features/lock/domain/lock_logging.h"
 
 #include <QPointer>
@@ -24,37 +23,16 @@ LockNotifier::~LockNotifier() = default;
 
 LockState LockNotifier::build()
 {
-    ref().onDispose([this] { m_timer.stop(); });
-    if (!ref().read(vaultCryptoServiceProvider).hasMasterKey())
-        return LockState::Locked;
-    launchReported(scheduleTimer(), QStringLiteral("auto-lock timer"));
-    return LockState::Unlocked;
+    return ref().read(vaultCryptoServiceProvider).hasMasterKey() ? LockState::Unlocked : LockState::Locked;
 }
 
 void LockNotifier::lock()
 {
-    lockNow();
-}
-
-void LockNotifier::lockNow()
-{
     ref().read(vaultCryptoServiceProvider).clearKeys();
-    ref().read(vaultSessionProvider).reset();
+    ref().read(accountVaultProvider).reset();
     launchReported(cleanTempFiles(), QStringLiteral("temporary files clean-up"));
     ref().read(secretClipboardProvider).clearCopied();
     setState(LockState::Locked);
-}
-
-QCoro::Task<> LockNotifier::scheduleTimer()
-{
-    return m_timer.restart(ref().read(secureStorageProvider), ref().read(clockProvider));
-}
-
-void LockNotifier::resetTimer()
-{
-    if (state() == LockState::Locked)
-        return;
-    launchReported(scheduleTimer(), QStringLiteral("auto-lock timer"));
 }
 
 QCoro::Task<bool> LockNotifier::unlockWithPassword(QString masterPassword)
@@ -66,10 +44,7 @@ QCoro::Task<bool> LockNotifier::unlockWithPassword(QString masterPassword)
         if (!self)
             co_return false;
         setState(LockState::Unlocked);
-        co_await scheduleTimer();
-        if (!self)
-            co_return false;
-        co_await ref().read(vaultSessionProvider).sync();
+        co_await ref().read(accountVaultProvider).sync();
         co_return true;
     } catch (...) {
         qCWarning(lcLock).noquote() << "unlock failed:" << displayTextOf(std::current_exception());
@@ -92,6 +67,5 @@ void LockNotifier::unlockAfterLogin()
     if (!ref().read(vaultCryptoServiceProvider).hasMasterKey())
         return;
     setState(LockState::Unlocked);
-    launchReported(scheduleTimer(), QStringLiteral("auto-lock timer"));
-    launchReported(ref().read(vaultSessionProvider).sync(), QStringLiteral("vault sync after sign-in"));
+    launchReported(ref().read(accountVaultProvider).sync(), QStringLiteral("vault sync after sign-in"));
 }

@@ -7,7 +7,7 @@
 #include "core/widgets/password_field.h"
 #include "core/widgets/confirm_dialog.h"
 #include "features/auth/domain/auth_notifier.h"
-#include "features/auth/domain/vault_session.h"
+#include "features/auth/domain/account_vault.h"
 #include "features/auth/presentation/unsent_changes_warning.h"
 #include "features/lock/domain/lock_notifier.h"
 
@@ -132,7 +132,7 @@ QCoro::Task<> LockScreen::signOut()
     QPointer<LockScreen> self(this);
     // Changes the server has not taken stay behind for this account's next sign-in: said first,
     // with the offer to stay.
-    QCoro::Task<UnsentChanges> reading = m_container.read(vaultSessionProvider).unsentChanges();
+    QCoro::Task<UnsentChanges> reading = m_container.read(accountVaultProvider).unsentChanges();
     const UnsentChanges unsent = co_await reading;
     if (!self)
         co_return;

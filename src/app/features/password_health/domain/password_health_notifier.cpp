@@ -43,8 +43,8 @@ QCoro::Task<std::optional<QList<VaultItem>>> PasswordHealthNotifier::loginsToJud
     const std::shared_ptr<VaultStore> vault = ref().read(vaultStoreProvider).shared_from_this();
     if (!vault->isLoaded())
         co_return std::nullopt;
-    if (vault->isLocal()) {
-        // Reading the remaining pages changes the local vault's state, which must not happen from
+    if (vault->paging()) {
+        // Reading the remaining pages changes the vault's state, which must not happen from
         // inside this report's first build: that goes on from the event loop.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         QCoro::Task<> reading = vault->complete();

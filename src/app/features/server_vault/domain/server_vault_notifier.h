@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/services/secret_clipboard.h"
-#include "features/auth/domain/vault_session.h"
+#include "features/auth/domain/account_vault.h"
 #include "features/server_vault/data/sync_result.h"
 #include "features/server_vault/domain/server_vault_state.h"
 #include "features/vault/domain/big_vault.h"
@@ -49,7 +49,7 @@ public:
     QCoro::Task<> copyToClipboard(QString text);
 
     void reset();
-    // Ends the signed-in account's use of the offline store (see VaultSession::endAccount).
+    // Ends the signed-in account's use of the offline store (see AccountVault::endAccount).
     QCoro::Task<> endAccount();
     QCoro::Task<> logout();
     // What a sign-out would leave unsent, read from the offline store (also while locked); none

@@ -7,7 +7,7 @@
 namespace {
 
 // Sign-in and the lock reach the vault state holder through this.
-class ServerVaultNotifierSession : public VaultSession
+class ServerVaultNotifierSession : public AccountVault
 {
 public:
     explicit ServerVaultNotifierSession(ServerVaultNotifier &notifier) : m_notifier(&notifier) {}
@@ -45,7 +45,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<VaultSession> makeServerVaultNotifierSession(Ref &ref)
+std::shared_ptr<AccountVault> makeServerVaultNotifierSession(Ref &ref)
 {
     return std::make_shared<ServerVaultNotifierSession>(ref.read(serverVaultNotifierProvider.notifier));
 }

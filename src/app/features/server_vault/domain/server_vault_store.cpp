@@ -2,6 +2,8 @@
 
 #include "core/error_reporter.h"
 #include "core/errors.h"
+#include "features/auth/domain/auth_notifier.h"
+#include "features/lock/domain/lock_notifier.h"
 #include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/server_vault/domain/server_vault_state_statistics.h"
 #include "foundation/state/provider_container.h"
@@ -31,6 +33,34 @@ ServerVaultStore::ServerVaultStore(ProviderContainer &container) : m_container(&
         }
         Q_EMIT changed();
     });
+    countIdleTimeIn(container);
+    m_lockSubscription = container.listen(lockNotifierProvider,
+                                          [this](LockState) { setSessionState(readSessionState()); });
+    m_signInSubscription = container.listen(
+        authNotifierProvider, [this](const AsyncValue<AuthState> &) { setSessionState(readSessionState()); });
+    setSessionState(readSessionState());
+}
+
+VaultSession::State ServerVaultStore::readSessionState() const
+{
+    if (!m_container)
+        return State::Ended;
+    // The keys are in memory: open, whatever the sign-in shows meanwhile.
+    if (m_container->read(lockNotifierProvider) == LockState::Unlocked)
+        return State::Open;
+    const AsyncValue<AuthState> signIn = m_container->read(authNotifierProvider);
+    if (!signIn.hasValue() || std::holds_alternative<AuthStateAuthenticated>(signIn.value()))
+        return State::Locked;
+    const AuthState &now = signIn.value();
+    const bool signingIn = std::holds_alternative<AuthStateLoading>(now)
+                           || std::holds_alternative<AuthStateTwoFactorRequired>(now);
+    return signingIn ? State::Unlocking : State::Ended;
+}
+
+void ServerVaultStore::lock()
+{
+    if (m_container)
+        m_container->read(lockNotifierProvider.notifier).lock();
 }
 
 VaultPageView ServerVaultStore::listing(const VaultFilter &filter) const

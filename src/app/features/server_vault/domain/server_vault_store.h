@@ -16,7 +16,9 @@ class ServerVaultStore : public VaultStore, public ServerVaultActions
 public:
     explicit ServerVaultStore(ProviderContainer &container);
 
-    bool isLocal() const override { return false; }
+    // The session is the server lock's, and ends with the sign-in.
+    void lock() override;
+    bool hasServerAccount() const override { return true; }
     bool isLoaded() const override;
 
     QCoro::Task<DecryptedItems> decryptAll(Progress progress) override;
@@ -75,6 +77,8 @@ public:
     QCoro::Task<> deleteAttachment(QString itemId, QString attachmentId) override;
 
 private:
+    // Signed in (or signing in) and the lock, as one session state.
+    VaultSession::State readSessionState() const;
     std::optional<ServerVaultStateLoaded> loaded() const;
     // Fails with "vault_not_loaded" once the container has ended.
     ServerVaultNotifier &notifier();
@@ -87,6 +91,8 @@ private:
 
     QPointer<ProviderContainer> m_container;
     ProviderSubscription m_subscription;
+    ProviderSubscription m_lockSubscription;
+    ProviderSubscription m_signInSubscription;
     ActiveVaultProfile m_shownProfile; // of the state the page saw last
 };
 

@@ -7,7 +7,7 @@
 std::vector<Override> vaultWiring()
 {
     return {
-        vaultSessionProvider.overrideWith(makeServerVaultNotifierSession),
+        accountVaultProvider.overrideWith(makeServerVaultNotifierSession),
         passkeySessionEndProvider.overrideWithValue(std::make_shared<AccountSessionEndWatch>(onServerVaultSessionEnd)),
     };
 }

@@ -9,7 +9,6 @@
 #include "core/widgets/theme_binding.h"
 #include "core/widgets/themed_background.h"
 #include "core/widgets/divider.h"
-#include "features/lock/domain/lock_notifier.h"
 #include "features/profiles/presentation/profile_switcher.h"
 #include "features/server_vault/presentation/vault_profile_folders.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
@@ -215,7 +214,7 @@ void ServerVaultLayout::installShortcuts()
 {
     VaultShortcutsWrapper::Actions shortcutActions;
     shortcutActions.lock = [this] {
-        runReported([this] { m_container.read(lockNotifierProvider.notifier).lock(); }, QStringLiteral("lock"));
+        runReported([this] { m_container.read(vaultStoreProvider).lock(); }, QStringLiteral("lock"));
     };
     // No folder chosen in advance, unlike the sidebar's picker.
     shortcutActions.newItem = [this](CipherType type) {
@@ -356,5 +355,5 @@ void ServerVaultLayout::filterEvent(QObject *watched, QEvent *event)
 
 void ServerVaultLayout::pagePressed()
 {
-    runReported([this] { m_container.read(lockNotifierProvider.notifier).resetTimer(); }, QStringLiteral("idle timer"));
+    runReported([this] { m_container.read(vaultStoreProvider).noteActivity(); }, QStringLiteral("idle timer"));
 }

@@ -10,7 +10,7 @@
 #include "features/local_vault/data/local_backup_service.h"
 #include "features/local_vault/domain/local_vault_notifier.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
-#include "features/local_vault/presentation/local_migration_dialog.h"
+#include "features/vault_modes/presentation/local_migration_dialog.h"
 
 #include <QDialog>
 #include <QPointer>

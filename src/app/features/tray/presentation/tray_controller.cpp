@@ -2,7 +2,6 @@
 
 #include "core/widgets/first_frame.h"
 #include "core/widgets/localized.h"
-#include "features/lock/domain/lock_notifier.h"
 #include "features/tray/domain/tray_enabled_notifier.h"
 #include "features/tray/domain/tray_service.h"
 #include "features/tray/presentation/tray_reprompt.h"
@@ -27,11 +26,8 @@ TrayController::TrayController(ProviderContainer &container, QWidget *child, QWi
 
     // Reading the store at once builds the server vault's in server mode, and with it the vault
     // state, which then lives from the start.
-    m_vaultWatch = std::make_unique<VaultStoreWatch>(container, this, [this] { followVault(); });
-    m_lockSubscription = container.listen(lockNotifierProvider, [this](LockState state) {
-        if (trayWanted() && state == LockState::Locked)
-            tray().setLocked(m_labels);
-    });
+    m_vaultWatch = std::make_unique<VaultStoreWatch>(
+        container, this, [this] { followVault(); }, [this] { followSession(); });
     m_settingSubscription = container.listen(trayEnabledProvider, [this](const AsyncValue<bool> &value) {
         if (!value.hasValue())
             return;
@@ -49,11 +45,11 @@ TrayController::~TrayController() = default;
 
 namespace {
 
-// The menu offers the server vault's favourites only; the local vault locks on its own and is
-// never offered here, so in local mode the menu keeps its locked form.
+// The menu offers the favourites of a server account's vault only; a vault without one locks on
+// its own and is never offered here, so the menu keeps its locked form then.
 bool offersFavorites(const VaultStore &store)
 {
-    return !store.isLocal() && store.isLoaded();
+    return store.hasServerAccount() && store.isLoaded();
 }
 
 // Picked in place: the menu is built again on every change of the vault, each decrypted chunk
@@ -114,7 +110,7 @@ void TrayController::startTray()
     QPointer<TrayController> self(this);
     auto lock = [self] {
         if (self)
-            self->m_container.read(lockNotifierProvider.notifier).lock();
+            self->m_container.read(vaultStoreProvider).lock();
     };
     auto reprompt = [self] {
         QPointer<TrayController> target = self;
@@ -128,11 +124,17 @@ void TrayController::startTray()
 
 void TrayController::syncCurrentState()
 {
-    const bool unlocked = m_container.read(lockNotifierProvider) != LockState::Locked;
     VaultStore &store = m_container.read(vaultStoreProvider);
-    if (unlocked && offersFavorites(store))
+    if (store.isOpen() && offersFavorites(store))
         tray().updateFavorites(favoritesOf(store), m_labels);
     else
+        tray().setLocked(m_labels);
+}
+
+// A session no longer open (locked, signed out) takes the favourites off the menu.
+void TrayController::followSession()
+{
+    if (trayWanted() && !m_container.read(vaultStoreProvider).isOpen())
         tray().setLocked(m_labels);
 }
 
@@ -147,8 +149,8 @@ void TrayController::followVault()
         tray().updateFavorites(favoritesOf(store), m_labels);
         return;
     }
-    const VaultPageView::Status status = store.isLocal() ? VaultPageView::Status::Initial
-                                                         : store.browsing().view().status;
+    const VaultPageView::Status status = store.hasServerAccount() ? store.browsing().view().status
+                                                                  : VaultPageView::Status::Initial;
     if (status != VaultPageView::Status::Loading && status != VaultPageView::Status::NoValue)
         tray().setLocked(m_labels);
 }

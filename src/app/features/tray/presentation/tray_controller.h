@@ -28,6 +28,7 @@ private:
     void startTray();
     void syncCurrentState();
     void followVault();
+    void followSession();
     bool trayWanted();
     TrayService &tray();
 
@@ -37,6 +38,5 @@ private:
     bool m_settingSeen = false;
     bool m_trayStarted = false;
     std::unique_ptr<VaultStoreWatch> m_vaultWatch;
-    ProviderSubscription m_lockSubscription;
     ProviderSubscription m_settingSubscription;
 };

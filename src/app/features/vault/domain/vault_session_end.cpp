@@ -23,7 +23,7 @@ struct SessionEndWatch
             return;
         QObject::disconnect(connection);
         store = &next;
-        connection = QObject::connect(&next, &VaultStore::sessionEnded, [this, &next] {
+        connection = QObject::connect(&next, &VaultSession::sessionEnded, [this, &next] {
             // A copy: the holder's build may end in the call, and this watch with it.
             const SessionEnd call = ended;
             call(next);
@@ -61,7 +61,7 @@ void onVaultSessionEnd(Ref &ref, std::function<void()> ended)
 void onServerVaultSessionEnd(Ref &ref, std::function<void()> ended)
 {
     watchSessionEnds(ref, [ended = std::move(ended)](const VaultStore &store) {
-        if (!store.isLocal())
+        if (store.hasServerAccount())
             ended();
     });
 }

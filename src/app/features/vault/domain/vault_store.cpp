@@ -3,7 +3,7 @@
 VaultStore::VaultStore()
 {
     // The next session starts with nothing chosen on the page.
-    connect(this, &VaultStore::sessionEnded, this, [this] { m_browsing.reset(); });
+    connect(this, &VaultSession::sessionEnded, this, [this] { m_browsing.reset(); });
 }
 
 QCoro::Task<bool> VaultStore::prepareListing(VaultFilter, std::shared_ptr<const std::atomic<bool>>)

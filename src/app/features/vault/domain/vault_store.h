@@ -4,6 +4,7 @@
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
 #include "features/vault/domain/vault_item_shell.h"
+#include "features/vault/domain/vault_session.h"
 #include "features/vault/domain/vault_statistics.h"
 #include "foundation/state/not_wired.h"
 #include "foundation/state/provider.h"
@@ -25,8 +26,8 @@ using VaultStatisticsJob = std::function<VaultStatistics(const QDateTime &now)>;
 // through it, so that they need not know the mode; the application picks the implementation
 // once for the mode (featureWiring()). Every operation fails with the store's error, and with
 // StateError "Vault not unlocked" or CodedException "vault_not_loaded" while the vault is not
-// loaded.
-class VaultStore : public QObject, public std::enable_shared_from_this<VaultStore>
+// loaded. Its session (VaultSession) says whether the vault is open, and locks it.
+class VaultStore : public VaultSession, public std::enable_shared_from_this<VaultStore>
 {
     Q_OBJECT
 public:
@@ -52,9 +53,6 @@ public:
         virtual QCoro::Task<> end() = 0;
     };
 
-    // The local vault: no server behind it, so no trash, organisations, collections, files, or
-    // checks that ask a server.
-    virtual bool isLocal() const = 0;
     virtual bool isLoaded() const = 0;
 
     // Every item of the vault, fully decrypted, in the order of the vault's list, trashed ones
@@ -134,9 +132,6 @@ public:
 Q_SIGNALS:
     // The vault's state changed (items, folders, loading).
     void changed();
-    // The vault was locked or signed out: whatever was read or decrypted from it, and anything
-    // worked out from that, is to be dropped.
-    void sessionEnded();
 
 protected:
     VaultBrowsing m_browsing{*this};

@@ -2,8 +2,9 @@
 
 #include "core/error_reporter.h"
 
-VaultStoreWatch::VaultStoreWatch(ProviderContainer &container, QObject *context, std::function<void()> onChange)
-    : m_context(context), m_onChange(std::move(onChange))
+VaultStoreWatch::VaultStoreWatch(ProviderContainer &container, QObject *context, std::function<void()> onChange,
+                                 std::function<void()> onSessionChange)
+    : m_context(context), m_onChange(std::move(onChange)), m_onSessionChange(std::move(onSessionChange))
 {
     m_subscription = container.listen(vaultStoreProvider, [this](VaultStore &store) {
         attach(store);
@@ -15,6 +16,7 @@ VaultStoreWatch::VaultStoreWatch(ProviderContainer &container, QObject *context,
 VaultStoreWatch::~VaultStoreWatch()
 {
     QObject::disconnect(m_connection);
+    QObject::disconnect(m_sessionConnection);
 }
 
 void VaultStoreWatch::attach(VaultStore &store)
@@ -22,8 +24,12 @@ void VaultStoreWatch::attach(VaultStore &store)
     if (m_store == &store)
         return;
     QObject::disconnect(m_connection);
+    QObject::disconnect(m_sessionConnection);
     m_store = &store;
     m_connection = QObject::connect(&store, &VaultStore::changed, m_context, [this] { m_onChange(); });
+    if (m_onSessionChange)
+        m_sessionConnection = QObject::connect(&store, &VaultSession::sessionChanged, m_context,
+                                               [this] { m_onSessionChange(); });
 }
 
 namespace {

@@ -12,11 +12,13 @@
 // reading the provider at each use so that it always reaches the vault in use.
 
 // Calls `onChange` on each change of the vault in use, and when a change of mode puts another
-// vault in its place; while the watch and `context` live.
+// vault in its place; `onSessionChange`, when given, on each change of its session (VaultSession);
+// while the watch and `context` live.
 class VaultStoreWatch
 {
 public:
-    VaultStoreWatch(ProviderContainer &container, QObject *context, std::function<void()> onChange);
+    VaultStoreWatch(ProviderContainer &container, QObject *context, std::function<void()> onChange,
+                    std::function<void()> onSessionChange = {});
     ~VaultStoreWatch();
     VaultStoreWatch(const VaultStoreWatch &) = delete;
     VaultStoreWatch &operator=(const VaultStoreWatch &) = delete;
@@ -26,8 +28,10 @@ private:
 
     QObject *m_context;
     std::function<void()> m_onChange;
+    std::function<void()> m_onSessionChange;
     QPointer<VaultStore> m_store;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_sessionConnection;
     ProviderSubscription m_subscription;
 };
 

@@ -219,7 +219,7 @@ struct BodyContext
     const AppLocalizations &l;
     ColorScheme s;
     const QWidget *on;
-    bool sshKeys; // the vault in use holds SSH keys (the local vault does not)
+    bool sshKeys; // the vault in use holds SSH keys (only a server account's vault does)
 };
 
 QFrame *decryptBanner(const BodyContext &c, const VaultStatistics &st)
@@ -471,7 +471,7 @@ void VaultStatisticsPage::render()
 QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
 {
     const auto l = AppLocalizations::of(this);
-    const BodyContext c{*l, AppTheme::scheme(this), this, !m_container.read(vaultStoreProvider).isLocal()};
+    const BodyContext c{*l, AppTheme::scheme(this), this, m_container.read(vaultStoreProvider).hasServerAccount()};
     const bool pending = isDecryptionPending(st);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

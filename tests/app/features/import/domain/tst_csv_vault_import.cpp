@@ -76,7 +76,7 @@ private Q_SLOTS:
         QVERIFY(env.loaded().hasMore);
 
         VaultStore &vault = env.container->read(vaultStoreProvider);
-        QVERIFY(vault.isLocal());
+        QVERIFY(!vault.hasServerAccount());
         QVERIFY(vault.isLoaded());
         QList<VaultItem> items = newLogins({"old 0", "new", "new", "NEW", "old 204"});
         QList<std::pair<int, int>> progress;
@@ -196,7 +196,7 @@ private Q_SLOTS:
         const VaultItem pending = importTestLogin("b", "Beta", "u", "https://x.example");
         ServerImportEnv env({decrypted}, {pending});
         VaultStore &vault = env.container->read(vaultStoreProvider);
-        QVERIFY(!vault.isLocal());
+        QVERIFY(vault.hasServerAccount());
         QVERIFY(vault.isLoaded());
         const CsvVaultImportCounts counts = awaitTask(
             importIntoVault(vault, env.workers(), newLogins({"Alpha", "Beta", "Gamma", "Gamma"})));
@@ -232,7 +232,7 @@ private Q_SLOTS:
 
         LocalImportEnv local(false);
         VaultStore &localVault = local.container->read(vaultStoreProvider);
-        QVERIFY(localVault.isLocal());
+        QVERIFY(!localVault.hasServerAccount());
         QVERIFY(!localVault.isLoaded());
     }
 };

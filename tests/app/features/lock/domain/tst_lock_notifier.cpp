@@ -1,9 +1,13 @@
 #include "features/auth/domain/auth_notifier.h"
 #include "features/lock/domain/lock_notifier.h"
+#include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_notifier.h"
+#include "features/server_vault/domain/server_vault_store.h"
+#include "features/vault/domain/vault_store.h"
 #include "platform/files/private_temp_dir.h"
 
 #include "support/await_task.h"
+#include "support/fake_server_vault.h"
 #include "support/fake_clipboard.h"
 #include "support/sign_in_fixture.h"
 #include "test_main/olvarin_test.h"
@@ -22,6 +26,13 @@ void signIn(SignInFixture &f)
     awaitTask(f.container->read(authNotifierProvider.notifier)
                   .login(QStringLiteral("a@b.c"), f.repository->correctPassword, false));
     QCOMPARE(f.container->read(lockNotifierProvider), LockState::Unlocked);
+}
+
+// The server vault's store over a fake server: its session counts the idle time of this lock.
+std::vector<Override> withServerStore()
+{
+    return {serverVaultPartsProvider.overrideWithValue(sharedPartsOf(std::make_shared<FakeServerVault>())),
+            vaultStoreProvider.overrideWith(makeServerVaultStore)};
 }
 
 // Lets the timer restarts, which read the setting asynchronously, finish.
@@ -49,27 +60,30 @@ private Q_SLOTS:
     {
         QFETCH(QString, setting);
         QFETCH(bool, timer);
-        SignInFixture f;
+        SignInFixture f(false, SignInFixture::Scripted, withServerStore());
         if (!setting.isEmpty())
             f.prefs->setValue(QStringLiteral("sv_auto_lock_minutes"), setting);
         signIn(f);
         settle();
-        auto &lock = f.container->read(lockNotifierProvider.notifier);
-        QCOMPARE(lock.hasPendingTimer(), timer);
+        // The idle count is the vault session's, over this lock.
+        VaultSession &session = f.container->read(vaultStoreProvider);
+        settle();
+        QCOMPARE(session.hasPendingIdleLock(), timer);
         f.clock->advance(60min);
         QCOMPARE(f.container->read(lockNotifierProvider), timer ? LockState::Locked : LockState::Unlocked);
     }
 
     void locksFiveMinutesAfterTheLastPointerPress()
     {
-        SignInFixture f;
+        SignInFixture f(false, SignInFixture::Scripted, withServerStore());
         awaitTask(f.storage->saveAutoLockMinutes(5));
         signIn(f);
         settle();
-        auto &lock = f.container->read(lockNotifierProvider.notifier);
+        VaultSession &session = f.container->read(vaultStoreProvider);
+        settle();
         f.clock->advance(3min);
-        lock.resetTimer();
-        lock.resetTimer();
+        session.noteActivity();
+        session.noteActivity();
         settle();
         QCOMPARE(f.clock->activeTimers(), 1);
         f.clock->advance(4min + 59s);
@@ -80,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(f.session->resets, 1);
 
         // Restarts while locked start nothing.
-        lock.resetTimer();
+        session.noteActivity();
         settle();
         QCOMPARE(f.clock->activeTimers(), 0);
     }

@@ -28,12 +28,13 @@ struct VaultPageFixture
                                               secureStorageProvider.overrideWithValue(signIn.storage),
                                               clockProvider.overrideWithValue(signIn.clock),
                                               authRepositoryProvider.overrideWithValue(signIn.repository),
-                                              vaultSessionProvider.overrideWithValue(signIn.session),
+                                              accountVaultProvider.overrideWithValue(signIn.session),
                                               remoteWipeGateProvider.overrideWithValue(signIn.wipeGate),
                                               vaultStoreProvider.overrideWithValue(store),
                                               clipboardProvider.overrideWithValue(clipboard),
                                           });
         container = std::make_unique<ProviderContainer>(withFeatureWiring(std::move(overrides)));
+        followServerLock();
         root = std::make_unique<QWidget>();
         new LocalizationScope(root.get(), QStringLiteral("en"));
     }
@@ -46,6 +47,21 @@ struct VaultPageFixture
         container->read(lockNotifierProvider.notifier).unlockAfterLogin();
     }
     LockState lockState() { return container->read(lockNotifierProvider); }
+
+    // The fake vault's session is the server lock's, as the server vault's store has it: open
+    // while unlocked, locking through it, and counting the idle time.
+    void followServerLock()
+    {
+        ProviderContainer *c = container.get();
+        const auto follow = [store = store.get()](LockState lock) {
+            store->setSession(lock == LockState::Unlocked ? VaultSession::State::Open : VaultSession::State::Locked);
+        };
+        store->onLock = [c] { c->read(lockNotifierProvider.notifier).lock(); };
+        store->countIdleTime(*c);
+        lockWatch = c->listen(lockNotifierProvider, follow);
+        follow(lockState());
+    }
+    ProviderSubscription lockWatch;
 
     static std::shared_ptr<FakeVaultStore> serverStore()
     {

@@ -11,7 +11,6 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_input_dialog.h"
 #include "features/auth/presentation/unsent_changes_warning.h"
-#include "features/lock/domain/lock_notifier.h"
 #include "features/vault/presentation/vault_categories.h"
 #include "l10n/app_localizations.h"
 
@@ -110,7 +109,8 @@ QCoro::Task<> VaultSidebar::saveAutoLock(std::optional<int> minutes, QPointer<QD
 {
     ProviderContainer *container = &m_container;
     co_await container->read(secureStorageProvider).saveAutoLockMinutes(minutes);
-    container->read(lockNotifierProvider.notifier).resetTimer();
+    // The vault open now counts its idle time with the new minutes.
+    container->read(vaultStoreProvider).noteActivity();
     if (dialog)
         dialog->accept();
 }

@@ -17,10 +17,10 @@ struct UnsentChanges
 // What sign-in and the lock need of the vault state holder: a sync after sign-in or unlock,
 // a reset when the session ends, and what a sign-out would leave unsent. The vault feature sits above sign-in, so the application
 // layer supplies its notifier here.
-class VaultSession
+class AccountVault
 {
 public:
-    virtual ~VaultSession() = default;
+    virtual ~AccountVault() = default;
     // Fetches and decrypts the vault; failures end in the vault's own error state.
     virtual QCoro::Task<> sync() = 0;
     // Returns the vault state to initial and empties the repository's decrypted caches, so
@@ -33,12 +33,12 @@ public:
     virtual QCoro::Task<> endAccount() { co_return; }
 };
 
-class NoVaultSession : public VaultSession
+class NoAccountVault : public AccountVault
 {
 public:
     QCoro::Task<> sync() override { co_return; }
     void reset() override {}
 };
 
-// Tests that need no vault override it with NoVaultSession or a fake.
-inline const Provider<VaultSession> vaultSessionProvider{notWired<VaultSession>("vaultSessionProvider")};
+// Tests that need no vault override it with NoAccountVault or a fake.
+inline const Provider<AccountVault> accountVaultProvider{notWired<AccountVault>("accountVaultProvider")};

@@ -1,4 +1,4 @@
-#include "features/local_vault/data/local_migration_service.h"
+#include "features/vault_modes/data/local_migration_service.h"
 
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
@@ -6,10 +6,10 @@
 #include "features/auth/data/auth_repository_provider.h"
 #include "features/local_vault/data/local_crypto.h"
 #include "features/local_vault/data/local_vault_db.h"
-#include "features/local_vault/domain/local_vault_logging.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/data/server_vault_writing.h"
+#include "features/vault_modes/domain/vault_modes_logging.h"
 
 #include <QHash>
 

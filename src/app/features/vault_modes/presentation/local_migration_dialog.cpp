@@ -1,4 +1,4 @@
-#include "features/local_vault/presentation/local_migration_dialog.h"
+#include "features/vault_modes/presentation/local_migration_dialog.h"
 
 #include "core/config/server_config_notifier.h"
 #include "core/failure_text.h"
@@ -10,9 +10,9 @@
 #include "core/widgets/snack_bar.h"
 #include "features/auth/data/auth_exceptions.h"
 #include "features/auth/presentation/two_factor_form.h"
-#include "features/local_vault/data/local_migration_service.h"
 #include "features/server_config/data/connectivity_check.h"
 #include "features/server_config/presentation/connectivity_panel.h"
+#include "features/vault_modes/data/local_migration_service.h"
 
 #include <QLabel>
 #include <QLineEdit>

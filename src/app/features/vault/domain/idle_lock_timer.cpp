@@ -1,4 +1,4 @@
-#include "features/lock/domain/idle_lock_timer.h"
+#include "features/vault/domain/idle_lock_timer.h"
 
 #include "core/storage/secure_storage_service.h"
 
