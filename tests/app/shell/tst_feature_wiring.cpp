@@ -27,6 +27,7 @@
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/local_vault/data/local_backup_dialogs.h"
 #include "features/local_vault/data/local_vault_erasure.h"
+#include "features/server_vault/data/offline_store_erasure.h"
 #include "features/tray/domain/tray_service.h"
 #include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/vault_in_use.h"
@@ -197,8 +198,9 @@ private Q_SLOTS:
         const DeviceEraseSteps &erase = container->read(deviceEraseStepsProvider);
         QCOMPARE(erase.dropKeys.size(), size_t(1));
         QVERIFY(isFunction(erase.dropKeys[0], &lockLocalVaultForErasure));
-        QCOMPARE(erase.deleteDatabases.size(), size_t(1));
+        QCOMPARE(erase.deleteDatabases.size(), size_t(2));
         QVERIFY(isFunction(erase.deleteDatabases[0], &deleteLocalVaultFiles));
+        QVERIFY(isFunction(erase.deleteDatabases[1], &deleteOfflineStoreFiles));
         QCOMPARE(erase.deleteCaches.size(), size_t(1));
         QVERIFY(isFunction(erase.deleteCaches[0], &deleteFaviconCache));
 
