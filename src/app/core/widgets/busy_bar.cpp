@@ -8,12 +8,12 @@
 namespace {
 
 // Twenty steps a second, a sweep in one and a half seconds: smooth enough at the bar's size.
-constexpr int kStepMs = 50;
+constexpr int kBarStepMs = 50;
 constexpr int kStepsPerSweep = 30;
 
 } // namespace
 
-BusyBar::BusyBar(QWidget *parent) : QProgressBar(parent), m_ticker(new VisibleTicker(this, kStepMs, kStepsPerSweep))
+BusyBar::BusyBar(QWidget *parent) : QProgressBar(parent), m_ticker(new VisibleTicker(this, kBarStepMs, kStepsPerSweep))
 {
     setRange(0, 0);
     setTextVisible(false);

@@ -23,15 +23,10 @@
 #include <unistd.h>
 
 #include "support/await_task.h"
+#include "support/server_vault_env.h"
 #include "test_main/olvarin_test.h"
 
 namespace {
-
-template<typename T>
-T await(QCoro::Task<T> &&task)
-{
-    return awaitTask(std::move(task));
-}
 
 // Runs the sqlite3 tool on a file (the cache file unless told); its standard output, trimmed.
 QString sqlite(const QString &sql, const QString &path = VaultCacheService::databasePath())
