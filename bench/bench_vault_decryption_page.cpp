@@ -107,7 +107,7 @@ struct Page
             dbCryptoServiceProvider.overrideWithValue(dbCrypto),
             clockProvider.overrideWithValue(signIn.clock),
             authRepositoryProvider.overrideWithValue(signIn.repository),
-            vaultSessionProvider.overrideWithValue(signIn.session),
+            accountVaultProvider.overrideWithValue(signIn.session),
             remoteWipeGateProvider.overrideWithValue(signIn.wipeGate),
             serverVaultPartsProvider.overrideWithValue(sharedPartsOf(vault)),
         });
