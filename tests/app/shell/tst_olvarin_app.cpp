@@ -100,8 +100,7 @@ private Q_SLOTS:
 
         page->findChild<QRadioButton *>("themeDark")->click();
         QTRY_COMPARE(store.setting("theme_mode"), std::optional<QString>("dark"));
-        QTRY_VERIFY(app.themeTransition()->isDark()
-                    && !app.themeTransition()->isSwitching());
+        QTRY_VERIFY(app.themeTransition()->isDark() && !app.themeTransition()->isSwitching());
         const QColor darkCard = AppTheme::schemeFor(true).surfaceContainerLow;
         QTRY_VERIFY2(closeColours(colourShownAt(card, QPoint(card->width() / 2, 2)), darkCard),
                      qPrintable(colourShownAt(card, QPoint(card->width() / 2, 2)).name() + " where a dark card is "
