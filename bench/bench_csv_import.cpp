@@ -100,9 +100,9 @@ void BM_ImportIntoLocalVault(benchmark::State &state)
         LocalVault vault;
         // A vault that already holds a quarter of the file: those rows are duplicates.
         {
-            BulkWriteScope bulk(vault.env.vault());
+            const auto bulk = vault.env.store().bulkWrites();
             for (int i = 0; i < rows / 4; ++i)
-                awaitTask(vault.env.vault().saveItem(file.at(i)));
+                awaitTask(vault.env.store().store(file.at(i)));
         }
         awaitTask(vault.env.vault().unlock());
         std::unique_ptr<QWidget> root;

@@ -492,7 +492,7 @@ private Q_SLOTS:
         desktop.backupDialogs->target = env.dir.filePath(QStringLiteral("backup.db"));
         env.preferences->setValue("sv_vault_mode", kVaultModeLocal);
         awaitTask(env.auth().createVault(QStringLiteral("correct horse")));
-        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
+        awaitTask(env.store().store(standaloneTestItem(QStringLiteral("mail"))));
         QWidget root;
         LocalizationScope scope(&root, language, {language});
         auto *vault = localVaultPage(*env.container, &root);

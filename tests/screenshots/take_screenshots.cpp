@@ -364,7 +364,7 @@ void vaultLayouts(const Shot &shot)
     for (VaultItem item : {standaloneTestItem(QStringLiteral("mail")),
                            standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)}) {
         item.revisionDate = kShotDate;
-        (void)awaitTask(env.vault().saveItem(item));
+        (void)awaitTask(env.store().store(item));
     }
     QWidget root;
     LocalizationScope scope(&root, shot.language, {shot.language});
@@ -415,7 +415,7 @@ void liveSwitch(const Shot &shot, bool dark)
     (void)awaitTask(env.auth().createVault(kLocalVaultPassword));
     VaultItem memo = standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote);
     memo.revisionDate = kShotDate;
-    (void)awaitTask(env.vault().saveItem(memo));
+    (void)awaitTask(env.store().store(memo));
     QWidget local;
     LocalizationScope localScope(&local, shot.language, {shot.language});
     auto *localLayout = new QVBoxLayout(&local);
@@ -633,7 +633,7 @@ void settingsAndMigration(const Shot &shot, bool dark)
     env.preferences->setValue("sv_vault_mode", kVaultModeLocal);
     env.preferences->setValue("sv_server_internal_url", server.baseUrl());
     (void)awaitTask(env.auth().createVault(kLocalVaultPassword));
-    (void)awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
+    (void)awaitTask(env.store().store(standaloneTestItem(QStringLiteral("alpha"))));
     QWidget root;
     LocalizationScope scope(&root, shot.language, {shot.language});
     auto *vaultPage = localVaultPage(*env.container, &root);

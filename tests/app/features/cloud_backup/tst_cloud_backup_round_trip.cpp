@@ -64,8 +64,8 @@ struct RoundTripFixture
         scope = std::make_unique<LocalizationScope>(&root, QStringLiteral("en"), QStringList{QStringLiteral("en")});
         env->preferences->setValue("sv_vault_mode", kVaultModeLocal);
         awaitTask(env->auth().createVault(kVaultPassword));
-        awaitTask(env->vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
-        awaitTask(env->vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));
+        awaitTask(env->store().store(standaloneTestItem(QStringLiteral("alpha"))));
+        awaitTask(env->store().store(standaloneTestItem(QStringLiteral("beta"))));
         auto *vaultPage = localVaultPage(*env->container, &root);
         root.resize(900, 900);
         vaultPage->resize(900, 900);
@@ -162,7 +162,7 @@ private Q_SLOTS:
         // The snapshot beside the vault is gone again.
         QCOMPARE(QDir(f.env->dir.path()).entryList({"*.tmp*", "*snapshot*"}, QDir::Files), QStringList());
 
-        awaitTask(f.env->vault().saveItem(standaloneTestItem(QStringLiteral("gamma"))));
+        awaitTask(f.env->store().store(standaloneTestItem(QStringLiteral("gamma"))));
         f.restoreFirst();
         QCOMPARE(f.snack(QStringLiteral("Vault restored successfully")), QStringLiteral("Vault restored successfully"));
         QVERIFY(std::holds_alternative<LocalVaultLocked>(f.env->vaultState()));
@@ -178,7 +178,7 @@ private Q_SLOTS:
         f.connectMega();
         f.megaButton("backup")->click();
         QCOMPARE(f.snack(QStringLiteral("Backup saved to MEGA")), QStringLiteral("Backup saved to MEGA"));
-        awaitTask(f.env->vault().saveItem(standaloneTestItem(QStringLiteral("gamma"))));
+        awaitTask(f.env->store().store(standaloneTestItem(QStringLiteral("gamma"))));
 
         f.mega->servedDownloadBytes = 100;
         LogCapture log;

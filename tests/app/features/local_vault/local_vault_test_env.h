@@ -90,15 +90,15 @@ public:
         m_localModeChosen = true;
     }
 
-    // The page's browsing of the local vault, through the store of the local mode.
-    VaultBrowsing &browsing()
+    // The store of the local mode, which writes the local vault.
+    VaultStore &store()
     {
-        if (!m_localModeChosen) {
+        if (!m_localModeChosen)
             chooseLocalMode();
-            m_localModeChosen = true;
-        }
-        return container->read(vaultStoreProvider).browsing();
+        return container->read(vaultStoreProvider);
     }
+    // The page's browsing of the local vault, through the store of the local mode.
+    VaultBrowsing &browsing() { return store().browsing(); }
     // What the page lists of the loaded items with its filter.
     QList<VaultItem> listedItems()
     {

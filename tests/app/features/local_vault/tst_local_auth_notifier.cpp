@@ -79,7 +79,7 @@ void TestLocalAuthNotifier::lockThenLoginAgain()
 {
     LocalTestEnv env;
     awaitTask(env.auth().createVault(kLocalVaultPassword));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("kept"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("kept"))));
     env.vault().lock();
     QVERIFY(std::holds_alternative<LocalAuthIdle>(env.authState()));
     awaitTask(env.auth().login(kLocalVaultPassword));
@@ -91,7 +91,7 @@ void TestLocalAuthNotifier::createOverExistingVault()
 {
     LocalTestEnv env;
     awaitTask(env.auth().createVault(kLocalVaultPassword));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("old"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("old"))));
     const auto oldSalt = env.setting("standalone_salt");
     env.vault().lock();
     awaitTask(env.auth().createVault(QStringLiteral("new password")));
@@ -108,7 +108,7 @@ void TestLocalAuthNotifier::restoredFileOpensWithItsPassword()
 {
     LocalTestEnv env;
     awaitTask(env.auth().createVault(kLocalVaultPassword));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("from backup"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("from backup"))));
     env.vault().lock();
 
     // A new machine: the settings are gone, only the file came back.

@@ -197,8 +197,8 @@ private:
     {
         awaitTask(env.auth().createVault(kLocalVaultPassword));
         QVERIFY(std::holds_alternative<LocalAuthDone>(env.authState()));
-        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
-        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));
+        awaitTask(env.store().store(standaloneTestItem(QStringLiteral("alpha"))));
+        awaitTask(env.store().store(standaloneTestItem(QStringLiteral("beta"))));
     }
 
     QStringList namesAfterSignIn(LocalTestEnv &env, const QString &password = kLocalVaultPassword)
@@ -236,8 +236,8 @@ void TestLocalBackupService::backupThenRestoreGivesBackTheBackedUpItems()
     QCOMPARE(QFile::permissions(backupPath) & 0x0777, QFile::ReadUser | QFile::WriteUser);
 
     // The vault changes after the backup, and stays open while the file is restored.
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("gamma"))));
-    awaitTask(env.vault().deleteItem(env.loaded().items.last().id));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("gamma"))));
+    awaitTask(env.store().deleteForever(env.loaded().items.last().id));
     const QStringList changed = sortedNames(env.loaded().items);
     QVERIFY(changed != (QStringList{"alpha", "beta"}));
     const QByteArray changedDigest = fileDigest(env.dbPath());
@@ -250,7 +250,7 @@ void TestLocalBackupService::backupThenRestoreGivesBackTheBackedUpItems()
     QCOMPARE(fileDigest(env.dbPath() + ".bak"), changedDigest);
     QCOMPARE(strayFiles(QDir(env.dir.path())), QStringList());
     // Writes after the restore land in the restored file.
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("delta"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("delta"))));
     QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta", "delta"}));
 }
 
@@ -354,7 +354,7 @@ void TestLocalBackupService::restoreRefusesFilesThatAreNotAVault()
     QVERIFY(!QFileInfo::exists(env.dbPath() + ".bak"));
     QCOMPARE(strayFiles(QDir(env.dir.path())), QStringList());
     // The open vault goes on working on the untouched file.
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("gamma"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("gamma"))));
     QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta", "gamma"}));
 }
 
@@ -444,7 +444,7 @@ void TestLocalBackupService::snapshotForUploadRestoresFromADownloadedFile()
     LocalBackupService::checkVaultFile(snapshot);
 
     // The vault changes after the snapshot went up; the copy "comes back" as a download.
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("gamma"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("gamma"))));
     const QString downloaded = service.downloadTargetPath();
     QVERIFY(!QFileInfo::exists(downloaded));
     QVERIFY(downloaded != snapshot);

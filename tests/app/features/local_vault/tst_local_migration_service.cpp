@@ -67,7 +67,7 @@ class TestLocalMigrationService : public QObject
 
     void saveLocalItems()
     {
-        LocalVaultNotifier &vault = m_env->vault();
+        VaultStore &vault = m_env->store();
         awaitTask(vault.createFolder(QStringLiteral("Work")));
         m_workFolderId = m_env->loaded().folders.first().id;
 
@@ -76,17 +76,17 @@ class TestLocalMigrationService : public QObject
         mail.login->totp = QStringLiteral("JBSWY3DPEHPK3PXP");
         mail.login->uris = {QStringLiteral("https://mail.example"), QStringLiteral("https://webmail.example")};
         mail.favorite = true;
-        awaitTask(vault.saveItem(mail));
+        awaitTask(vault.store(mail));
 
         VaultItem memo = standaloneTestItem(QStringLiteral("memo ✓"), CipherType::SecureNote);
         memo.notes = QStringLiteral("line one\nline two");
         memo.reprompt = 1;
-        awaitTask(vault.saveItem(memo));
+        awaitTask(vault.store(memo));
 
         VaultItem card = standaloneTestItem(QStringLiteral("visa"), CipherType::Card);
         card.card = CardDetails{QStringLiteral("A. Holder"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
                                 QStringLiteral("7"),         QStringLiteral("2031"), QStringLiteral("123")};
-        awaitTask(vault.saveItem(card));
+        awaitTask(vault.store(card));
     }
 
 private Q_SLOTS:

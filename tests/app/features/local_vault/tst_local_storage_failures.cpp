@@ -60,7 +60,7 @@ private Q_SLOTS:
         LocalTestEnv env;
         env.chooseLocalMode();
         awaitTask(env.auth().createVault(kLocalVaultPassword));
-        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
+        awaitTask(env.store().store(standaloneTestItem(QStringLiteral("mail"))));
         QWidget root;
         LocalizationScope scope(&root, language, {language});
         auto *page = localVaultPage(*env.container, &root);

@@ -4,6 +4,7 @@
 #include "support/scoped_time_zone.h"
 
 #include "core/errors.h"
+#include "features/local_vault/domain/local_vault_store.h"
 #include "features/vault/domain/vault_search.h"
 #include "test_main/olvarin_test.h"
 
@@ -218,7 +219,7 @@ void TestLocalVaultNotifier::saveNewAndChangedItems()
     relock(env);
     VaultBrowsing &browsing = env.browsing();
 
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("fresh"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("fresh"))));
     LocalVaultLoaded s = env.loaded();
     QCOMPARE(s.items.size(), 4);
     QCOMPARE(s.totalCount, 4);
@@ -231,7 +232,7 @@ void TestLocalVaultNotifier::saveNewAndChangedItems()
     QVERIFY(!s.isSaving);
 
     const VaultItem renamed = created.copyWith({.name = QStringLiteral("renamed")});
-    awaitTask(env.vault().saveItem(renamed));
+    awaitTask(env.store().store(renamed));
     s = env.loaded();
     QCOMPARE(s.items.size(), 4);
     QCOMPARE(s.totalCount, 4);
@@ -240,7 +241,7 @@ void TestLocalVaultNotifier::saveNewAndChangedItems()
 
     // Changing an item in the middle keeps its place in memory; the file moves it first.
     const VaultItem middle = s.items.at(2).copyWith({.notes = QStringLiteral("note")});
-    awaitTask(env.vault().saveItem(middle));
+    awaitTask(env.store().store(middle));
     QCOMPARE(env.loaded().items.at(2).notes, QStringLiteral("note"));
     relock(env);
     QCOMPARE(env.loaded().items.first().id, middle.id);
@@ -296,8 +297,8 @@ void TestLocalVaultNotifier::savesAfterTheClockWentBack()
 
     zone = std::make_unique<ScopedTimeZone>(zoneAfter);
     env.clock->advance(std::chrono::minutes(clockMinutes));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("new 0"))));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("new 1"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("new 0"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("new 1"))));
 
     const QStringList inFile = names(awaitTask(env.db->loadItems(env.crypto())));
     QCOMPARE(inFile.mid(0, 3), (QStringList{"new 1", "new 0", QStringLiteral("item %1").arg(count - 1)}));
@@ -323,15 +324,15 @@ void TestLocalVaultNotifier::bulkWritePublishesOnceAtTheEnd()
     const auto subscription = env.container->listen(localVaultNotifierProvider,
                                                     [&](const LocalVaultState &) { ++publications; });
     {
-        BulkWriteScope outer(env.vault());
+        const auto outer = env.store().bulkWrites();
         {
-            BulkWriteScope inner(env.vault());
-            awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("a"))));
+            const auto inner = env.store().bulkWrites();
+            awaitTask(env.store().store(standaloneTestItem(QStringLiteral("a"))));
         }
-        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("b"))));
+        awaitTask(env.store().store(standaloneTestItem(QStringLiteral("b"))));
         // A change to a listed item is not held back.
         const VaultItem changed = env.loaded().items.first().copyWith({.notes = QStringLiteral("n")});
-        awaitTask(env.vault().saveItem(changed));
+        awaitTask(env.store().store(changed));
         const int changePublications = publications;
         QCOMPARE(env.loaded().items.size(), 2);
         QCOMPARE(env.loaded().totalCount, 2);
@@ -358,8 +359,8 @@ void TestLocalVaultNotifier::bulkWriteEndedByLockPublishesNothing()
     LocalTestEnv env;
     createFilledVault(env, 0);
     {
-        BulkWriteScope bulk(env.vault());
-        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("held"))));
+        const auto bulk = env.store().bulkWrites();
+        awaitTask(env.store().store(standaloneTestItem(QStringLiteral("held"))));
         env.vault().lock();
         awaitTask(env.auth().login(kLocalVaultPassword));
         QCOMPARE(env.loaded().items.size(), 1); // written before the lock, read back from the file
@@ -373,16 +374,16 @@ void TestLocalVaultNotifier::bulkWriteEndedByLockPublishesNothing()
 // once; a lock after a batch keeps the rest of the import out of the next session.
 void TestLocalVaultNotifier::largeBulkWriteReachesTheListInBatches()
 {
-    constexpr int kBatch = LocalVaultNotifier::kBulkBatch;
+    constexpr int kBatch = LocalVaultStore::kBulkBatch;
     LocalTestEnv env;
     createFilledVault(env, 0);
     int publications = 0;
     const auto subscription = env.container->listen(localVaultNotifierProvider,
                                                     [&](const LocalVaultState &) { ++publications; });
     {
-        BulkWriteScope bulk(env.vault());
+        const auto bulk = env.store().bulkWrites();
         for (int i = 0; i < kBatch + 2; ++i) {
-            awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("item %1").arg(i))));
+            awaitTask(env.store().store(standaloneTestItem(QStringLiteral("item %1").arg(i))));
             // Nothing before a batch is full, the batch at once when it is.
             QCOMPARE(env.loaded().items.size(), i + 1 < kBatch ? 0 : kBatch);
         }
@@ -402,9 +403,9 @@ void TestLocalVaultNotifier::largeBulkWriteReachesTheListInBatches()
 
     relock(env);
     {
-        BulkWriteScope bulk(env.vault());
+        const auto bulk = env.store().bulkWrites();
         for (int i = 0; i < kBatch + 1; ++i)
-            awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("more %1").arg(i))));
+            awaitTask(env.store().store(standaloneTestItem(QStringLiteral("more %1").arg(i))));
         QCOMPARE(env.loaded().items.size(), LocalVaultNotifier::kPageSize + kBatch);
         env.vault().lock();
         awaitTask(env.auth().login(kLocalVaultPassword));
@@ -421,23 +422,23 @@ void TestLocalVaultNotifier::largeBulkWriteReachesTheListInBatches()
 // search texts and the shells made beside it.
 void TestLocalVaultNotifier::bigVaultListsBulkWritesFromAWorker()
 {
-    constexpr int kCount = LocalVaultNotifier::kListOnWorkerFrom;
-    constexpr int kBatch = LocalVaultNotifier::kBulkBatch;
+    constexpr int kCount = LocalVaultStore::kListOnWorkerFrom;
+    constexpr int kBatch = LocalVaultStore::kBulkBatch;
     auto runner = std::make_shared<HeldWorkerRunner>();
     LocalTestEnv env({workerRunnerProvider.overrideWithValue(std::shared_ptr<WorkerRunner>(runner))});
     createFilledVault(env, 0);
     QStringList expected;
     {
-        BulkWriteScope bulk(env.vault());
+        const auto bulk = env.store().bulkWrites();
         for (int i = 0; i < kCount; ++i) {
             const QString name = QStringLiteral("item %1").arg(i);
-            awaitTask(env.vault().saveItem(standaloneTestItem(name)));
+            awaitTask(env.store().store(standaloneTestItem(name)));
             expected.prepend(name);
         }
     }
     QCOMPARE(runner->heldCount(), 1);
     QCOMPARE(env.loaded().items.size(), kBatch); // the first batch, small enough to join here
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("single"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("single"))));
     expected.insert(kCount - kBatch, QStringLiteral("single"));
     runner->runHeld();
     QTRY_COMPARE(runner->heldCount(), 1); // the list changed: joined again
@@ -462,8 +463,8 @@ void TestLocalVaultNotifier::bigVaultListsBulkWritesFromAWorker()
         QCOMPARE(byId->value(item.id), item);
     // A later write brings the published map up to date.
     {
-        BulkWriteScope bulk(env.vault());
-        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("late"))));
+        const auto bulk = env.store().bulkWrites();
+        awaitTask(env.store().store(standaloneTestItem(QStringLiteral("late"))));
     }
     QCOMPARE(runner->heldCount(), 1);
     runner->runHeld();
@@ -492,7 +493,7 @@ void TestLocalVaultNotifier::bigVaultFreesTheReplacedListOnAWorker()
 {
     QFETCH(bool, bulk);
     QFETCH(bool, sessionEnds);
-    constexpr int kCount = LocalVaultNotifier::kListOnWorkerFrom;
+    constexpr int kCount = LocalVaultStore::kListOnWorkerFrom;
     auto runner = std::make_shared<HeldWorkerRunner>();
     LocalTestEnv env({workerRunnerProvider.overrideWithValue(std::shared_ptr<WorkerRunner>(runner))});
     createFilledVault(env, kCount);
@@ -505,8 +506,8 @@ void TestLocalVaultNotifier::bigVaultFreesTheReplacedListOnAWorker()
     QStringList expected = filledNames(kCount);
     if (bulk) {
         {
-            BulkWriteScope scope(env.vault());
-            awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("new"))));
+            const auto scope = env.store().bulkWrites();
+            awaitTask(env.store().store(standaloneTestItem(QStringLiteral("new"))));
         }
         QCOMPARE(runner->heldCount(), 1); // the joining of the list
         if (sessionEnds)
@@ -515,7 +516,7 @@ void TestLocalVaultNotifier::bigVaultFreesTheReplacedListOnAWorker()
         if (!sessionEnds)
             QTRY_COMPARE(env.loaded().items.size(), kCount + 1);
     } else {
-        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("new"))));
+        awaitTask(env.store().store(standaloneTestItem(QStringLiteral("new"))));
     }
     if (sessionEnds) {
         // The new session lists the first page, the new item in front.
@@ -534,7 +535,7 @@ void TestLocalVaultNotifier::saveRequiresLoadedVault()
 {
     LocalTestEnv env;
     try {
-        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("x"))));
+        awaitTask(env.store().store(standaloneTestItem(QStringLiteral("x"))));
         QFAIL("saving into a locked vault succeeded");
     } catch (const CodedException &e) {
         QCOMPARE(e.displayText(), QStringLiteral("Exception: vault_not_loaded"));
@@ -556,8 +557,8 @@ void TestLocalVaultNotifier::everythingTheEditorKeepsSurvivesUnlock()
     VaultItem key = standaloneTestItem(QStringLiteral("server key"), CipherType::SshKey);
     key.sshKey = SshKeyDetails{QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----"),
                                QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("SHA256:abc")};
-    awaitTask(env.vault().saveItem(identity));
-    awaitTask(env.vault().saveItem(key));
+    awaitTask(env.store().store(identity));
+    awaitTask(env.store().store(key));
     relock(env);
 
     const LocalVaultLoaded s = env.loaded();
@@ -577,14 +578,14 @@ void TestLocalVaultNotifier::deleteItems()
     VaultBrowsing &browsing = env.browsing();
     browsing.selectItem(selected);
     QCOMPARE(browsing.selection().selectedItemId, selected);
-    awaitTask(env.vault().deleteItem(selected));
+    awaitTask(env.store().deleteForever(selected));
     LocalVaultLoaded s = env.loaded();
     QVERIFY(!browsing.selection().selectedItemId);
     QCOMPARE(s.items.size(), 199);
     QCOMPARE(s.totalCount, 249);
 
     // A row that was never loaded goes from the file; the count stays.
-    awaitTask(env.vault().deleteItem(QStringLiteral("id0")));
+    awaitTask(env.store().deleteForever(QStringLiteral("id0")));
     QCOMPARE(env.loaded().totalCount, 249);
     QCOMPARE(awaitTask(env.db->countItems()), 248);
 
@@ -598,11 +599,11 @@ void TestLocalVaultNotifier::foldersAndFilters()
 {
     LocalTestEnv env;
     createFilledVault(env, 0);
-    awaitTask(env.vault().createFolder(QStringLiteral("Banking")));
+    awaitTask(env.store().createFolder(QStringLiteral("Banking")));
     const VaultFolder banking = env.loaded().folders.first();
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("plain"))));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("acct"), CipherType::Card, banking.id)));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("plain"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("acct"), CipherType::Card, banking.id)));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)));
 
     VaultBrowsing &browsing = env.browsing();
     browsing.setTypeFilter(CipherType::Card);
@@ -645,18 +646,18 @@ void TestLocalVaultNotifier::searchTextsFollowEveryChange()
     compareSearchTexts(env.loaded());
     QCOMPARE(env.loaded().items.size(), 250);
 
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("fresh"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("fresh"))));
     compareSearchTexts(env.loaded());
     // "item 20", from the page read last, is renamed after "item 130" is deleted.
     const VaultItem renamed = env.loaded().items.at(230).copyWith({.name = QStringLiteral("Renamed")});
-    awaitTask(env.vault().deleteItem(env.loaded().items.at(120).id));
+    awaitTask(env.store().deleteForever(env.loaded().items.at(120).id));
     compareSearchTexts(env.loaded());
-    awaitTask(env.vault().saveItem(renamed));
+    awaitTask(env.store().store(renamed));
     compareSearchTexts(env.loaded());
     {
-        BulkWriteScope bulk(env.vault());
-        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("bulk a"))));
-        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("bulk b"))));
+        const auto bulk = env.store().bulkWrites();
+        awaitTask(env.store().store(standaloneTestItem(QStringLiteral("bulk a"))));
+        awaitTask(env.store().store(standaloneTestItem(QStringLiteral("bulk b"))));
     }
     compareSearchTexts(env.loaded());
     QCOMPARE(env.loaded().items.size(), 252);
@@ -752,11 +753,11 @@ void TestLocalVaultNotifier::writeDuringAPageMerge()
     QTRY_COMPARE_WITH_TIMEOUT(runner->heldCount(), 1, 30000);
     const QString oldName = id.isEmpty() ? QString() : QStringLiteral("item %1").arg(id.mid(2));
     if (deleted) {
-        awaitTask(env.vault().deleteItem(id));
+        awaitTask(env.store().deleteForever(id));
     } else {
         VaultItem item = standaloneTestItem(QStringLiteral("written"));
         item.id = id;
-        awaitTask(env.vault().saveItem(item));
+        awaitTask(env.store().store(item));
     }
     awaitWithHeldJobs(*runner, std::move(loading));
     const LocalVaultLoaded afterPage = env.loaded();
@@ -780,7 +781,7 @@ void TestLocalVaultNotifier::lockEndsTheSession()
 {
     LocalTestEnv env;
     createFilledVault(env, 0);
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("login"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("login"))));
 
     env.vault().lock();
     QCOMPARE(env.clock->activeTimers(), 0);
@@ -822,7 +823,7 @@ void TestLocalVaultNotifier::saveFinishingAfterLockIsDropped()
     // save then finishes before the vault is locked.
     WriteLockHolder writeLock(env.dbPath());
     QVERIFY(writeLock.isHeld());
-    auto saving = env.vault().saveItem(standaloneTestItem(QStringLiteral("late")));
+    auto saving = env.store().store(standaloneTestItem(QStringLiteral("late")));
     QVERIFY(env.loaded().isSaving);
     env.vault().lock();
     writeLock.release();

@@ -87,8 +87,8 @@ void TestLocalVaultPage::rowsReadAsTheyShowAndOpenForAssistiveTools()
     awaitTask(env.auth().createVault(kLocalVaultPassword));
     VaultItem mail = standaloneTestItem(QStringLiteral("mail"));
     mail.favorite = true;
-    awaitTask(env.vault().saveItem(mail));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)));
+    awaitTask(env.store().store(mail));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)));
     ShownPage shown(env, 1000);
     auto *list = shown.page->findChild<QListView *>("itemList");
     QTRY_VERIFY(list->isVisible() && list->model()->rowCount() == 2);
@@ -179,7 +179,7 @@ void TestLocalVaultPage::hiddenPasswordRevealAndCopy()
     VaultItem item = standaloneTestItem(QStringLiteral("mail"));
     item.login->password = password;
     env.browsing(); // the store of the mode hears of the save: the page shows the item saved
-    awaitTask(env.vault().saveItem(item));
+    awaitTask(env.store().store(item));
     ShownPage shown(env, 1000);
     // The detail is the vault page's detail panel, given the local vault's mask.
     const auto detail = [&] { return shown.page->findChild<QWidget *>("vaultDetailPanel"); };
@@ -209,7 +209,7 @@ void TestLocalVaultPage::hiddenPasswordRevealAndCopy()
     QTRY_COMPARE(shownValue(), password);
 
     // Another item on show starts hidden again.
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("other"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("other"))));
     QTRY_COMPARE(shownValue(), standaloneMaskedValue(QStringLiteral("pw-other")));
 }
 
@@ -244,7 +244,7 @@ void TestLocalVaultPage::deleteAsksInTheDestructiveStyle()
     LocalTestEnv env;
     awaitTask(env.auth().createVault(kLocalVaultPassword));
     env.browsing(); // the store of the mode hears of the save: the page shows the item saved
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("mail"))));
     ShownPage shown(env, 1000);
     QTRY_VERIFY(shown.page->findChild<QWidget *>("vaultDetailPanel")->isVisible());
     deleteThroughDialog(shown.page);
@@ -256,7 +256,7 @@ void TestLocalVaultPage::narrowDetailFollowsTheItemAndClosesOnDelete()
 {
     LocalTestEnv env;
     awaitTask(env.auth().createVault(kLocalVaultPassword));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("mail"))));
     ShownPage shown(env, 600);
     auto *list = shown.page->findChild<QListView *>("itemList");
     QTRY_VERIFY(list->isVisible() && list->model()->rowCount() == 1);
@@ -267,7 +267,7 @@ void TestLocalVaultPage::narrowDetailFollowsTheItemAndClosesOnDelete()
 
     VaultItem renamed = env.loaded().items.first();
     renamed.name = QStringLiteral("mail, renamed");
-    awaitTask(env.vault().saveItem(renamed));
+    awaitTask(env.store().store(renamed));
     QTRY_COMPARE(shown.page->findChild<QLabel *>("detailPageTitle")->text(), QStringLiteral("mail, renamed"));
 
     deleteThroughDialog(shown.page);
@@ -362,12 +362,12 @@ void TestLocalVaultPage::searchListsHeadersOnlyForHitsInSeveralGroups()
     awaitTask(env.auth().createVault(kLocalVaultPassword));
     std::optional<QString> work;
     if (folders) {
-        awaitTask(env.vault().createFolder(QStringLiteral("Work")));
+        awaitTask(env.store().createFolder(QStringLiteral("Work")));
         work = env.loaded().folders.first().id;
     }
     for (const QString &name : {QStringLiteral("mail"), QStringLiteral("map")})
-        awaitTask(env.vault().saveItem(standaloneTestItem(name, CipherType::Login, work)));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)));
+        awaitTask(env.store().store(standaloneTestItem(name, CipherType::Login, work)));
+    awaitTask(env.store().store(standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)));
     ShownPage shown(env, 1000);
     auto *field = shown.page->findChild<QLineEdit *>("searchField");
     QAccessible::queryAccessibleInterface(field)->setText(QAccessible::Value, query);

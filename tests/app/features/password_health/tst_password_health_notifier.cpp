@@ -220,7 +220,7 @@ private Q_SLOTS:
             VaultItem item = standaloneTestItem(name);
             item.login->password = password;
             item.login->passwordExpiresAt = expiresAt;
-            awaitTask(env.vault().saveItem(item));
+            awaitTask(env.store().store(item));
         };
         // Saved first, so that after a new unlock they are on the second page.
         login("weak", "abc");
@@ -230,10 +230,10 @@ private Q_SLOTS:
         login("empty", QString());
         login("expired", "Lone-Strong-Pass-91", QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
         {
-            BulkWriteScope bulk(env.vault());
+            const auto bulk = env.store().bulkWrites();
             for (int i = 0; i < LocalVaultNotifier::kPageSize; ++i)
                 awaitTask(
-                    env.vault().saveItem(standaloneTestItem(QStringLiteral("note %1").arg(i), CipherType::SecureNote)));
+                    env.store().store(standaloneTestItem(QStringLiteral("note %1").arg(i), CipherType::SecureNote)));
         }
         env.vault().lock();
         awaitTask(env.auth().login(QStringLiteral("correct horse")));

@@ -44,8 +44,8 @@ struct SectionFixture
         if (!serverUrl.isEmpty())
             env.preferences->setValue("sv_server_internal_url", serverUrl);
         awaitTask(env.auth().createVault(kPassword));
-        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
-        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));
+        awaitTask(env.store().store(standaloneTestItem(QStringLiteral("alpha"))));
+        awaitTask(env.store().store(standaloneTestItem(QStringLiteral("beta"))));
         vaultPage = localVaultPage(*env.container, &root);
         root.resize(900, 900);
         vaultPage->resize(900, 900);
@@ -127,7 +127,7 @@ void TestLocalVaultSection::backupThenRestoreLocksTheVault()
     f.press("backupRow");
     QCOMPARE(f.snack(), QStringLiteral("Backup saved to ") + path);
 
-    awaitTask(f.env.vault().saveItem(standaloneTestItem(QStringLiteral("gamma"))));
+    awaitTask(f.env.store().store(standaloneTestItem(QStringLiteral("gamma"))));
     delete f.root.findChild<SnackBar *>();
     f.dialogs->source = path;
     f.press("restoreRow");

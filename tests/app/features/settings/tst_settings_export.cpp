@@ -120,7 +120,7 @@ private Q_SLOTS:
     void localVaultModeExportsTheLocalVault()
     {
         LocalImportEnv local;
-        awaitTask(local.vault().saveItem(login(QString(), "Local one")));
+        awaitTask(local.store().store(login(QString(), "Local one")));
         const VaultExportItems items = awaitTask(activeVaultItemsForExport(*local.container));
         QCOMPARE(items.items.size(), 1);
         QCOMPARE(items.items.first().name, QStringLiteral("Local one"));

@@ -13,6 +13,7 @@
 #include "features/settings/presentation/reset_section.h"
 #include "features/local_vault/data/local_vault_files.h"
 #include "features/tray/domain/tray_menu.h"
+#include "features/vault/domain/vault_store.h"
 #include "platform/files/private_temp_dir.h"
 #include "test_main/olvarin_test.h"
 
@@ -166,7 +167,7 @@ private Q_SLOTS:
         auto db = std::make_shared<LocalVaultDb>(dbPath);
         SettingsTestEnv env(QStringLiteral("standalone"), {}, {}, {localVaultDbProvider.overrideWithValue(db)});
         awaitTask(env.container->read(localAuthNotifierProvider.notifier).createVault("correct horse"));
-        awaitTask(env.container->read(localVaultNotifierProvider.notifier).saveItem(login()));
+        awaitTask(env.container->read(vaultStoreProvider).store(login()));
         QVERIFY(std::holds_alternative<LocalVaultLoaded>(env.container->read(localVaultNotifierProvider)));
         for (const QString &companion : {dbPath + "-journal", dbPath + ".bak"}) {
             QFile file(companion);

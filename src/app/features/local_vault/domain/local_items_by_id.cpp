@@ -21,3 +21,15 @@ VaultItemMap standaloneItemsById(const VaultItemMap &before, const QList<VaultIt
         items.insert(to.at(i).id, to.at(i));
     return items;
 }
+
+VaultItemMap itemsByIdAfter(const std::optional<VaultItemMap> &before, const QList<VaultItem> &from,
+                            const QList<VaultItem> &to)
+{
+    return before ? standaloneItemsById(*before, from, to) : standaloneItemsById({}, {}, to);
+}
+
+std::optional<VaultItemMap> readyItemsById(const LocalVaultLoaded &state)
+{
+    const VaultItemMap *ready = state.readyItemsById();
+    return ready ? std::optional(*ready) : std::nullopt;
+}

@@ -3,6 +3,7 @@
 #include "features/import/domain/csv_vault_import.h"
 #include "features/import/domain/third_party_import.h"
 #include "features/import/domain/vault_import_dedup.h"
+#include "features/local_vault/domain/local_vault_store.h"
 #include "features/vault/domain/vault_store.h"
 #include "support/held_worker_runner.h"
 #include "support/queued_call_counter.h"
@@ -70,7 +71,7 @@ private Q_SLOTS:
         LocalImportEnv env;
         // More than one page already in the file: the rows beyond the first page count too.
         for (int i = 0; i < LocalVaultNotifier::kPageSize + 5; ++i)
-            awaitTask(env.vault().saveItem(
+            awaitTask(env.store().store(
                 importTestLogin(QString(), QStringLiteral("old %1").arg(i), "u", "https://x.example")));
         awaitTask(env.vault().unlock());
         QVERIFY(env.loaded().hasMore);
@@ -108,7 +109,7 @@ private Q_SLOTS:
         LocalImportEnv env;
         VaultStore &vault = env.container->read(vaultStoreProvider);
         QList<VaultItem> items;
-        for (int i = 0; i < LocalVaultNotifier::kListOnWorkerFrom; ++i)
+        for (int i = 0; i < LocalVaultStore::kListOnWorkerFrom; ++i)
             items << importTestLogin(QString(), QStringLiteral("item %1").arg(i), "u", "https://x.example");
         auto importAndCount = [](VaultStore &vault, QList<VaultItem> items, bool thirdParty,
                                  LocalImportEnv &env) -> QCoro::Task<qsizetype> {
@@ -165,7 +166,7 @@ private Q_SLOTS:
     void localImportWorksOutItsKeysOnTheWorkers()
     {
         LocalImportEnv env;
-        awaitTask(env.vault().saveItem(importTestLogin(QString(), "held", "u", "https://x.example")));
+        awaitTask(env.store().store(importTestLogin(QString(), "held", "u", "https://x.example")));
         VaultStore &vault = env.container->read(vaultStoreProvider);
         HeldWorkerRunner workers;
         std::optional<CsvVaultImportCounts> counts;

@@ -76,7 +76,7 @@ void TestLocalItemEditor::editFromTheDetailSavesLocally()
         QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("SHA256:abc")};
     key.favorite = true;
     env.browsing(); // the store of the mode hears of the save: the page shows the item saved
-    awaitTask(env.vault().saveItem(key));
+    awaitTask(env.store().store(key));
     const VaultItem stored = itemsNamed(env, QStringLiteral("deploy")).first();
 
     ShownPage shown(env);
@@ -108,7 +108,7 @@ void TestLocalItemEditor::editFromTheDetailSavesLocally()
 void TestLocalItemEditor::newItemWithALocalFolder()
 {
     LocalTestEnv &env = *m_env;
-    awaitTask(env.vault().createFolder(QStringLiteral("Banking")));
+    awaitTask(env.store().createFolder(QStringLiteral("Banking")));
     ShownPage shown(env);
     const int before = env.loaded().totalCount;
     openLocalItemEditor(shown.page, *env.container,

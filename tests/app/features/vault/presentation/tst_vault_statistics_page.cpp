@@ -234,14 +234,14 @@ private Q_SLOTS:
         LocalTestEnv env({dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
         env.preferences->setValue("sv_vault_mode", kVaultModeLocal);
         awaitTask(env.auth().createVault(QStringLiteral("correct horse")));
-        awaitTask(env.vault().createFolder(QStringLiteral("Work")));
+        awaitTask(env.store().createFolder(QStringLiteral("Work")));
         const QString work = env.loaded().folders.first().id;
         VaultItem mail = standaloneTestItem(QStringLiteral("mail"), CipherType::Login, work);
         mail.favorite = true;
-        awaitTask(env.vault().saveItem(mail));
+        awaitTask(env.store().store(mail));
         VaultItem memo = standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote);
         memo.notes = QStringLiteral("kept");
-        awaitTask(env.vault().saveItem(memo));
+        awaitTask(env.store().store(memo));
 
         QWidget root;
         new LocalizationScope(&root, QStringLiteral("en"));
