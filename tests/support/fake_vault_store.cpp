@@ -291,13 +291,13 @@ QCoro::Task<> FakeVaultStore::logout()
     co_return;
 }
 
-QCoro::Task<> FakeVaultStore::bulkSoftDelete()
+QCoro::Task<> FakeVaultStore::bulkSoftDelete(QStringList)
 {
     calls << QStringLiteral("bulkSoftDelete");
     co_return;
 }
 
-QCoro::Task<> FakeVaultStore::bulkPermanentDelete()
+QCoro::Task<> FakeVaultStore::bulkPermanentDelete(QStringList)
 {
     calls << QStringLiteral("bulkPermanentDelete");
     co_return;

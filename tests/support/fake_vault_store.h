@@ -101,8 +101,8 @@ private:
 
     QCoro::Task<> sync() override;
     QCoro::Task<> logout() override;
-    QCoro::Task<> bulkSoftDelete() override;
-    QCoro::Task<> bulkPermanentDelete() override;
+    QCoro::Task<> bulkSoftDelete(QStringList ids) override;
+    QCoro::Task<> bulkPermanentDelete(QStringList ids) override;
     QCoro::Task<> renameFolder(QString id, QString name) override;
     QCoro::Task<> deleteFolder(QString id) override;
     QCoro::Task<> deleteCollection(QString organizationId, QString id) override;

@@ -144,6 +144,32 @@ QStringList sortedIds(const VaultShellList &shells)
     return ids;
 }
 
+// A store of either vault holding browsedItems(), loaded.
+void openBrowsedVault(LocalTestEnv &env, bool local)
+{
+    if (!local)
+        return;
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
+    awaitTask(env.db->upsertFolder(kWork, env.crypto()));
+    for (const VaultItem &item : browsedItems())
+        awaitTask(env.db->upsertItem(item, env.crypto()));
+    env.vault().lock();
+    awaitTask(env.auth().login(kLocalVaultPassword));
+    env.chooseLocalMode();
+}
+
+std::vector<Override> browsedVaultOverrides(bool local)
+{
+    if (local)
+        return {};
+    return {
+        dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>()),
+        serverVaultPartsProvider.overrideWithValue(sharedPartsOf(std::make_shared<FakeServerVault>())),
+        seededServerVaultNotifier(serverBrowsedState()),
+        vaultStoreProvider.overrideWith(makeServerVaultStore),
+    };
+}
+
 } // namespace
 
 class TestVaultBrowsing : public QObject
@@ -215,22 +241,8 @@ private Q_SLOTS:
         QFETCH(QString, selected);
         QFETCH(QStringList, ticked);
 
-        LocalTestEnv env(
-            local ? std::vector<Override>{}
-                  : std::vector<Override>{
-                      serverVaultPartsProvider.overrideWithValue(sharedPartsOf(std::make_shared<FakeServerVault>())),
-                      seededServerVaultNotifier(serverBrowsedState()),
-                      vaultStoreProvider.overrideWith(makeServerVaultStore),
-                  });
-        if (local) {
-            awaitTask(env.auth().createVault(kLocalVaultPassword));
-            awaitTask(env.db->upsertFolder(kWork, env.crypto()));
-            for (const VaultItem &item : browsedItems())
-                awaitTask(env.db->upsertItem(item, env.crypto()));
-            env.vault().lock();
-            awaitTask(env.auth().login(kLocalVaultPassword));
-            env.chooseLocalMode();
-        }
+        LocalTestEnv env(browsedVaultOverrides(local));
+        openBrowsedVault(env, local);
         VaultBrowsing &browsing = env.container->read(vaultStoreProvider).browsing();
         QVERIFY(browsing.view().isLoaded());
         QCOMPARE(sortedIds(browsing.view().filteredShells), (QStringList{"a1", "b2", "c3"}));
@@ -339,6 +351,62 @@ private Q_SLOTS:
             QCOMPARE(shown->name, held->name);
             QCOMPARE(shown->revisionDate, held->revisionDate);
         }
+    }
+
+    // A store tells what it did instead of choosing on a page: any browsing over it, not only
+    // the one it holds, shows the item saved, lets go of the item that left, and starts afresh
+    // when the session ends.
+    void everyBrowsingFollowsWhatTheStoreTells_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<QString>("write"); // "create", "trash", "lock"
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("selected"); // "new": the item created
+        for (const bool local : {false, true}) {
+            const char *vault = local ? "local" : "server";
+            QTest::addRow("%s: an item created is shown", vault) << local << "create"
+                                                                 << "folder:f1"
+                                                                 << "new";
+            QTest::addRow("%s: the item shown moved to the trash", vault) << local << "trash"
+                                                                          << "folder:f1"
+                                                                          << "";
+            QTest::addRow("%s: a lock", vault) << local << "lock"
+                                               << ""
+                                               << "";
+        }
+    }
+    void everyBrowsingFollowsWhatTheStoreTells()
+    {
+        QFETCH(bool, local);
+        QFETCH(QString, write);
+        QFETCH(QString, filter);
+        QFETCH(QString, selected);
+
+        LocalTestEnv env(browsedVaultOverrides(local));
+        openBrowsedVault(env, local);
+        VaultStore &store = env.container->read(vaultStoreProvider);
+        VaultBrowsing own(store);
+        callPage(own, QStringLiteral("folder:f1"));
+        callPage(own, QStringLiteral("select:a1"));
+        QCOMPARE(own.view().selection.selectedItemId, QStringLiteral("a1"));
+
+        QString created;
+        if (write == "create") {
+            VaultItem item = standaloneTestItem(QStringLiteral("Echo"), CipherType::Login, kWork.id);
+            item.id.clear();
+            created = awaitTask(store.create(item)).id;
+            QVERIFY(!created.isEmpty());
+        } else if (write == "trash") {
+            awaitTask(store.moveToTrash(QStringLiteral("a1")));
+        } else {
+            store.lock();
+        }
+
+        const VaultPageView view = own.view();
+        QCOMPARE(describedFilter(own.filter()), filter);
+        QCOMPARE(own.selection().selectedItemId.value_or(QString()), selected == "new" ? created : selected);
+        if (write != "lock")
+            QVERIFY(view.isLoaded());
     }
 };
 

@@ -48,7 +48,7 @@ LocalVaultStore::LocalVaultStore(ProviderContainer &container) : m_container(&co
         if (std::holds_alternative<LocalVaultLocked>(state))
             Q_EMIT sessionEnded();
         if (std::holds_alternative<LocalVaultLoaded>(state))
-            m_browsing.keepWithin(m_pageView.contents());
+            Q_EMIT contentsChanged(m_pageView.contents());
         Q_EMIT changed();
     });
     countIdleTimeIn(container);

@@ -37,7 +37,8 @@ public:
     std::optional<VaultItem> decryptedItem(const QString &id) const override;
 
     // Each fails with "vault_not_loaded" while the vault is not loaded, and with the error of
-    // the write. An item saved on its own (not in a bulk write) is listed in front and shown.
+    // the write. An item saved on its own (not in a bulk write) is listed in front and announced
+    // (itemSaved).
     QCoro::Task<VaultItem> create(VaultItem item) override;
     // One write, during a bulk write (one is held for the call when none is): an import's rows
     // cost the UI thread one turn per batch instead of one per row. When it fails, none of the

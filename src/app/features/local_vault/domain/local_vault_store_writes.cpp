@@ -180,8 +180,7 @@ QCoro::Task<VaultItem> LocalVaultStore::saveItem(VaultItem given)
     if (!self)
         co_return item;
     dropReplaced(std::move(now));
-    // An item saved on its own is shown.
-    m_browsing.selectItem(item.id);
+    Q_EMIT itemSaved(item.id);
     co_return item;
 }
 

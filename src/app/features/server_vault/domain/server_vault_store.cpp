@@ -27,9 +27,9 @@ ServerVaultStore::ServerVaultStore(ProviderContainer &container) : m_container(&
             // Another profile shows other items: none stays shown.
             if (loaded->activeProfile() != m_shownProfile) {
                 m_shownProfile = loaded->activeProfile();
-                m_browsing.selectItem(std::nullopt);
+                Q_EMIT shownItemLeft(false);
             }
-            m_browsing.keepWithin(loaded->contents());
+            Q_EMIT contentsChanged(loaded->contents());
         }
         Q_EMIT changed();
     });

@@ -30,7 +30,7 @@ public:
     QCoro::Task<std::optional<VaultItem>> ensureDecrypted(QString id) override;
 
     // While the repository works the state says it is saving; then the item is listed, decrypted
-    // and selected. Fails with "vault_not_loaded" while the vault is not loaded.
+    // and announced (itemSaved). Fails with "vault_not_loaded" while the vault is not loaded.
     QCoro::Task<VaultItem> create(VaultItem item) override;
     QCoro::Task<> save(VaultItem item) override;
     // Shows at once, and is taken back when the server refuses it; the refusal is not passed on.
@@ -38,7 +38,8 @@ public:
     // Each created item is listed as the server answers it.
     std::unique_ptr<BulkScope> bulkWrites() override { return nullptr; }
 
-    // Sent to the server even while the vault is not loaded; the selection is cleared after.
+    // Sent to the server even while the vault is not loaded; the item shown is announced gone
+    // after (shownItemLeft).
     QCoro::Task<> moveToTrash(QString id) override;
     QCoro::Task<> restore(QString id) override;
     QCoro::Task<> deleteForever(QString id) override;
@@ -64,8 +65,8 @@ public:
     QCoro::Task<> logout() override;
     // Nothing is sent while the vault is not loaded (or, for the bulk writes, nothing is
     // selected together).
-    QCoro::Task<> bulkSoftDelete() override;
-    QCoro::Task<> bulkPermanentDelete() override;
+    QCoro::Task<> bulkSoftDelete(QStringList ids) override;
+    QCoro::Task<> bulkPermanentDelete(QStringList ids) override;
     QCoro::Task<> renameFolder(QString id, QString name) override;
     QCoro::Task<> deleteFolder(QString id) override;
     QCoro::Task<> deleteCollection(QString organizationId, QString collectionId) override;
@@ -87,7 +88,7 @@ private:
     // moveToTrash, restore and deleteForever.
     QCoro::Task<> sendToFate(QString id, ItemFate fate);
     // The bulk writes, of the items selected together.
-    QCoro::Task<> sendSelectedToFate(ItemFate fate);
+    QCoro::Task<> sendSelectedToFate(QStringList ids, ItemFate fate);
 
     QPointer<ProviderContainer> m_container;
     ProviderSubscription m_subscription;

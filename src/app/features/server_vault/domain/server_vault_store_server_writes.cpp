@@ -7,32 +7,29 @@
 #include "features/server_vault/domain/item_fate_change.h"
 #include "features/server_vault/domain/server_vault_write_scope.h"
 
-QCoro::Task<> ServerVaultStore::bulkSoftDelete()
+QCoro::Task<> ServerVaultStore::bulkSoftDelete(QStringList ids)
 {
-    QCoro::Task<> sending = sendSelectedToFate(ItemFate::Trashed);
+    QCoro::Task<> sending = sendSelectedToFate(std::move(ids), ItemFate::Trashed);
     co_await sending;
 }
 
-QCoro::Task<> ServerVaultStore::bulkPermanentDelete()
+QCoro::Task<> ServerVaultStore::bulkPermanentDelete(QStringList ids)
 {
-    QCoro::Task<> sending = sendSelectedToFate(ItemFate::Removed);
+    QCoro::Task<> sending = sendSelectedToFate(std::move(ids), ItemFate::Removed);
     co_await sending;
 }
 
-QCoro::Task<> ServerVaultStore::sendSelectedToFate(ItemFate fate)
+QCoro::Task<> ServerVaultStore::sendSelectedToFate(QStringList ids, ItemFate fate)
 {
     ServerVaultWriteScope write(notifier(), m_container);
     const QPointer<ServerVaultStore> self(this);
-    const QStringList ids = m_browsing.selection().bulkSelectedIds;
     if (!write.loaded() || ids.isEmpty())
         co_return;
     ServerVaultWriting &writing = write.writing();
     QCoro::Task<void> sent = fate == ItemFate::Trashed ? writing.bulkSoftDelete(ids) : writing.bulkPermanentDelete(ids);
     co_await sent;
-    if (write.publish(itemFateChange(ids, fate)) && self) {
-        self->m_browsing.selectItem(std::nullopt);
-        self->m_browsing.clearBulkSelection();
-    }
+    if (write.publish(itemFateChange(ids, fate)) && self)
+        Q_EMIT self->shownItemLeft(true);
 }
 
 QCoro::Task<> ServerVaultStore::renameFolder(QString id, QString name)

@@ -6,8 +6,8 @@
 
 // The writes touch nothing of the store after their waits: the container may end meanwhile, and
 // the store with it. What they publish goes to the notifier of the session they began in, and
-// what they choose on the page (the item saved shown, none after a deletion) to the page of
-// that session alone.
+// what they announce to the page (the item saved, the item shown gone) to the page of that
+// session alone.
 
 namespace {
 
@@ -71,7 +71,7 @@ QCoro::Task<VaultItem> ServerVaultStore::saveItem(VaultItem item, bool create)
     }
     if (write.publish([&](const ServerVaultStateLoaded &now) { return withSavedItem(now, *saved, pending, create); })
         && self)
-        self->m_browsing.selectItem(saved->id);
+        Q_EMIT self->itemSaved(saved->id);
     co_return *saved;
 }
 
@@ -132,7 +132,7 @@ QCoro::Task<> ServerVaultStore::sendToFate(QString id, ItemFate fate)
                                                           : writing.permanentDeleteItem(id);
     co_await sent;
     if (write.publish(itemFateChange({id}, fate)) && self)
-        self->m_browsing.selectItem(std::nullopt);
+        Q_EMIT self->shownItemLeft(false);
 }
 
 QCoro::Task<VaultFolder> ServerVaultStore::createFolder(QString name)

@@ -7,8 +7,27 @@
 
 #include <algorithm>
 
+VaultBrowsing::VaultBrowsing(VaultStore &store) : m_store(store)
+{
+    m_storeConnections = {
+        // The next session starts with nothing chosen on the page.
+        QObject::connect(&store, &VaultSession::sessionEnded, [this] { reset(); }),
+        QObject::connect(&store, &VaultStore::contentsChanged,
+                         [this](const VaultContents &contents) { keepWithin(contents); }),
+        QObject::connect(&store, &VaultStore::itemSaved, [this](const QString &id) { selectItem(id); }),
+        QObject::connect(&store, &VaultStore::shownItemLeft,
+                         [this](bool ticked) {
+                             selectItem(std::nullopt);
+                             if (ticked)
+                                 clearBulkSelection();
+                         }),
+    };
+}
+
 VaultBrowsing::~VaultBrowsing()
 {
+    for (const QMetaObject::Connection &connection : std::as_const(m_storeConnections))
+        QObject::disconnect(connection);
     cancelSearch();
 }
 

@@ -8,6 +8,7 @@
 #include "features/vault/domain/vault_selection.h"
 
 #include <QCoroTask>
+#include <QMetaObject>
 #include <QSet>
 #include <QString>
 
@@ -34,9 +35,12 @@ public:
         bool bulkSelection = false;
     };
 
-    // `store` owns this object.
-    explicit VaultBrowsing(VaultStore &store) : m_store(store) {}
+    // Follows what `store` announces (a session ended, contents changed, an item saved or gone
+    // from where it was shown) while both live; `store` outlives this object.
+    explicit VaultBrowsing(VaultStore &store);
     ~VaultBrowsing();
+    VaultBrowsing(const VaultBrowsing &) = delete;
+    VaultBrowsing &operator=(const VaultBrowsing &) = delete;
 
     VaultPageView view() const;
     const VaultFilter &filter() const { return m_filter; }
@@ -59,8 +63,8 @@ public:
     void clearBulkSelection();
     void selectAllVisible();
 
-    // For the store. What the page chose that the contents no longer hold (a folder, a
-    // collection, an item shown or ticked) is dropped: after a sync, a deletion, a write.
+    // What the page chose that the contents no longer hold (a folder, a collection, an item
+    // shown or ticked) is dropped: after a sync, a deletion, a write.
     void keepWithin(const VaultContents &contents);
     // A lock or sign-out: the next session starts with nothing chosen.
     void reset();
@@ -80,6 +84,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_searchCancelled; // of the search still listed
     // What keepWithin looked at last: unchanged lists need no second look.
     VaultContents m_keptWithin;
+    QList<QMetaObject::Connection> m_storeConnections;
 };
 
 // What only a vault kept by a server offers: its sync and sign-out, the items selected together,
@@ -92,9 +97,10 @@ public:
 
     virtual QCoro::Task<> sync() = 0;
     virtual QCoro::Task<> logout() = 0;
-    // The items selected together: to the trash, or deleted for good.
-    virtual QCoro::Task<> bulkSoftDelete() = 0;
-    virtual QCoro::Task<> bulkPermanentDelete() = 0;
+    // The items selected together (`ids`, the page's ticked items): to the trash, or deleted for
+    // good.
+    virtual QCoro::Task<> bulkSoftDelete(QStringList ids) = 0;
+    virtual QCoro::Task<> bulkPermanentDelete(QStringList ids) = 0;
     virtual QCoro::Task<> renameFolder(QString id, QString name) = 0;
     virtual QCoro::Task<> deleteFolder(QString id) = 0;
     virtual QCoro::Task<> deleteCollection(QString organizationId, QString id) = 0;

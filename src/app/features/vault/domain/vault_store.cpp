@@ -1,10 +1,6 @@
 #include "features/vault/domain/vault_store.h"
 
-VaultStore::VaultStore()
-{
-    // The next session starts with nothing chosen on the page.
-    connect(this, &VaultSession::sessionEnded, this, [this] { m_browsing.reset(); });
-}
+VaultStore::VaultStore() = default;
 
 QCoro::Task<bool> VaultStore::prepareListing(VaultFilter, std::shared_ptr<const std::atomic<bool>>)
 {

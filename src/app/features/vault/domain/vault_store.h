@@ -132,6 +132,15 @@ public:
 Q_SIGNALS:
     // The vault's state changed (items, folders, loading).
     void changed();
+    // The vault's contents changed (after a sync, a deletion, a write), before changed(): what the
+    // page chose that they no longer hold is to be dropped.
+    void contentsChanged(const VaultContents &contents);
+    // An item created or changed on its own (not in a bulk write) is stored and listed: the page
+    // shows it.
+    void itemSaved(const QString &id);
+    // The item the page shows left its place (moved to or out of the trash, deleted, or another
+    // profile shown): the page shows none, and with `ticked` ticks none either.
+    void shownItemLeft(bool ticked);
 
 protected:
     VaultBrowsing m_browsing{*this};

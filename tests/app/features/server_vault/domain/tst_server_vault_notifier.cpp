@@ -346,7 +346,8 @@ private Q_SLOTS:
         browsing().toggleBulkSelection("A");
         browsing().toggleBulkSelection("B");
         browsing().toggleBulkSelection("A");
-        awaitTask(container->read(vaultStoreProvider).serverActions()->bulkSoftDelete());
+        awaitTask(
+            container->read(vaultStoreProvider).serverActions()->bulkSoftDelete(view().selection.bulkSelectedIds));
         QCOMPARE(repo->bulkSoftDeleted, QStringList{"B"});
         QVERIFY(view().selection.bulkSelectedIds.isEmpty());
         QCOMPARE(state()->trashedShells().size(), 1);

@@ -201,9 +201,9 @@ class TestServerVaultNotifierWrites : public QObject
         if (op == "permanentDeleteItem")
             return store().deleteForever(a);
         if (op == "bulkSoftDelete")
-            return server().bulkSoftDelete();
+            return server().bulkSoftDelete(store().browsing().selection().bulkSelectedIds);
         if (op == "bulkPermanentDelete")
-            return server().bulkPermanentDelete();
+            return server().bulkPermanentDelete(store().browsing().selection().bulkSelectedIds);
         if (op == "toggleFavorite")
             return store().toggleFavorite(a);
         if (op == "createFolder")

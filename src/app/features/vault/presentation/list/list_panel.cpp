@@ -334,7 +334,9 @@ void ListPanel::connectControls()
     connect(m_offlineRetry, &QPushButton::clicked, this, [this] { startVaultSync(store()); });
     connect(m_moveToTrash, &QPushButton::clicked, this, [this] {
         startOnServerVault(store(), QStringLiteral("move to trash"),
-                           [](ServerVaultActions &server) { return server.bulkSoftDelete(); });
+                           [ids = m_view.selection.bulkSelectedIds](ServerVaultActions &server) {
+                               return server.bulkSoftDelete(ids);
+                           });
     });
     connect(m_restore, &QPushButton::clicked, this,
             [this] { launchReported(restoreSelected(m_view.selection.bulkSelectedIds), QStringLiteral("restore")); });
@@ -621,7 +623,9 @@ void ListPanel::confirmDeleteForever()
                               if (self)
                                   startOnServerVault(
                                       self->store(), QStringLiteral("delete forever"),
-                                      [](ServerVaultActions &server) { return server.bulkPermanentDelete(); });
+                                      [ids = self->m_view.selection.bulkSelectedIds](ServerVaultActions &server) {
+                                          return server.bulkPermanentDelete(ids);
+                                      });
                           });
 }
 
