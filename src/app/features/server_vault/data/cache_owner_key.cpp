@@ -1,7 +1,7 @@
 #include "features/server_vault/data/cache_owner_key.h"
 
 #include "core/crypto/crypto_primitives.h"
-#include "core/network/trailing_slashes.h"
+#include "features/server_vault/data/trailing_slashes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

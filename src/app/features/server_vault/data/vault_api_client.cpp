@@ -3,10 +3,10 @@
 #include "core/crypto/crypto_primitives.h"
 #include "core/errors.h"
 #include "core/network/server_http_client.h"
-#include "core/network/trailing_slashes.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/cache_owner_key.h"
+#include "features/server_vault/data/trailing_slashes.h"
 #include "features/server_vault/data/vault_auth_interceptor.h"
 #include "features/vault/domain/vault_logging.h"
 
