@@ -70,6 +70,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -385,7 +386,7 @@ void vaultLayouts(const Shot &shot)
 
 // The screens shown while the theme switches to the other brightness and back, each shot after
 // either switch: the server vault page offline with an item open, the local vault page, the local
-// set-up screen and the settings page.
+// set-up screen, the settings page and the statistics page over the vault.
 void liveSwitch(const Shot &shot, bool dark)
 {
     ThemeTransition theme(qApp);
@@ -440,11 +441,34 @@ void liveSwitch(const Shot &shot, bool dark)
     settings.host->resize(760, 1400);
     settings.open();
 
+    TestStorage statisticsStorage;
+    const VaultItem login = loginItem(QStringLiteral("l"), QStringLiteral("pw"), QStringLiteral("ann"),
+                                      {QStringLiteral("https://example.com")});
+    const std::unique_ptr<ProviderContainer> statisticsContainer = statisticsStorage.container(
+        {seededServerVaultNotifier(loadedVault({login, noteItem(QStringLiteral("n"))}))});
+    QWidget statisticsRoot;
+    windowOfRoot(statisticsRoot, shot.language);
+    QWidget *statistics = VaultStatisticsPage::open(&statisticsRoot, *statisticsContainer);
+    QTest::qWait(1000);
+
     const auto shootAll = [&](const QString &suffix) {
         save(shot, QStringLiteral("server_vault_offline") + suffix, f.root.get());
         save(shot, QStringLiteral("local_vault_page") + suffix, &local);
         save(shot, QStringLiteral("local_setup") + suffix, &setup);
         save(shot, QStringLiteral("settings_page") + suffix, &settings.root);
+        // The foot of the settings page, scrolled into view.
+        QWidget *foot = settings.root.findChild<QWidget *>(QStringLiteral("resetSection"));
+        QWidget *area = foot;
+        while (area && !qobject_cast<QScrollArea *>(area))
+            area = area->parentWidget();
+        if (auto *scroll = qobject_cast<QScrollArea *>(area)) {
+            scroll->ensureWidgetVisible(foot);
+            settle();
+            save(shot, QStringLiteral("settings_foot") + suffix, &settings.root);
+            scroll->verticalScrollBar()->setValue(0);
+            settle();
+        }
+        save(shot, QStringLiteral("statistics") + suffix, statistics);
     };
     shootAll(QString());
     for (const bool to : {!dark, dark}) {
