@@ -384,6 +384,26 @@ void vaultLayouts(const Shot &shot)
     wideAndNarrow(root, QStringLiteral("local_vault_page"));
 }
 
+// The statistics page of a small vault, each kind of item once and a login with an address, over
+// a window of its own.
+struct StatisticsScreen
+{
+    TestStorage storage;
+    std::unique_ptr<ProviderContainer> container;
+    QWidget root;
+    QWidget *page = nullptr;
+
+    explicit StatisticsScreen(const QString &language)
+    {
+        const VaultItem login = loginItem(QStringLiteral("l"), QStringLiteral("pw"), QStringLiteral("ann"),
+                                          {QStringLiteral("https://example.com")});
+        container = storage.container({seededServerVaultNotifier(loadedVault({login, noteItem(QStringLiteral("n"))}))});
+        windowOfRoot(root, language);
+        page = VaultStatisticsPage::open(&root, *container);
+        QTest::qWait(1000);
+    }
+};
+
 // The screens shown while the theme switches to the other brightness and back, each shot after
 // either switch: the server vault page offline with an item open, the local vault page, the local
 // set-up screen, the settings page and the statistics page over the vault.
@@ -442,15 +462,7 @@ void liveSwitch(const Shot &shot, bool dark)
     settings.host->resize(760, 1400);
     settings.open();
 
-    TestStorage statisticsStorage;
-    const VaultItem login = loginItem(QStringLiteral("l"), QStringLiteral("pw"), QStringLiteral("ann"),
-                                      {QStringLiteral("https://example.com")});
-    const std::unique_ptr<ProviderContainer> statisticsContainer = statisticsStorage.container(
-        {seededServerVaultNotifier(loadedVault({login, noteItem(QStringLiteral("n"))}))});
-    QWidget statisticsRoot;
-    windowOfRoot(statisticsRoot, shot.language);
-    QWidget *statistics = VaultStatisticsPage::open(&statisticsRoot, *statisticsContainer);
-    QTest::qWait(1000);
+    StatisticsScreen statistics(shot.language);
 
     const auto shootAll = [&](const QString &suffix) {
         save(shot, QStringLiteral("server_vault_offline") + suffix, f.root.get());
@@ -469,7 +481,7 @@ void liveSwitch(const Shot &shot, bool dark)
             scroll->verticalScrollBar()->setValue(0);
             settle();
         }
-        save(shot, QStringLiteral("statistics") + suffix, statistics);
+        save(shot, QStringLiteral("statistics") + suffix, statistics.page);
     };
     shootAll(QString());
     for (const bool to : {!dark, dark}) {
@@ -803,19 +815,11 @@ void settingsOverlays(const Shot &shot)
     }
 }
 
-// The statistics of a small vault: each kind of item once, a login with an address.
+// The statistics of a small vault.
 void statistics(const Shot &shot)
 {
-    TestStorage storage;
-    const VaultItem login = loginItem(QStringLiteral("l"), QStringLiteral("pw"), QStringLiteral("ann"),
-                                      {QStringLiteral("https://example.com")});
-    const std::unique_ptr<ProviderContainer> container = storage.container(
-        {seededServerVaultNotifier(loadedVault({login, noteItem(QStringLiteral("n"))}))});
-    QWidget root;
-    windowOfRoot(root, shot.language);
-    auto *page = VaultStatisticsPage::open(&root, *container);
-    QTest::qWait(1000);
-    save(shot, QStringLiteral("statistics"), page);
+    StatisticsScreen screen(shot.language);
+    save(shot, QStringLiteral("statistics"), screen.page);
 }
 
 // The password generator over an empty window.
