@@ -148,6 +148,7 @@ public:
     };
     SettingsSection(FootOfPage, const QString &objectName, QWidget *parent = nullptr);
 
+    // At the foot of the page, neither a header nor a card.
     SettingsSectionHeader *header() const { return m_header; }
     // The last card.
     SettingsCard *card() const { return m_card; }
