@@ -457,7 +457,8 @@ void liveSwitch(const Shot &shot, bool dark)
     (void)QTest::qWaitForWindowExposed(&setup);
 
     SettingsTestEnv settings(QStringLiteral("server"));
-    settings.root.findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)->setPreferredLocale(shot.language);
+    settings.root.findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)
+        ->setPreferredLocale(shot.language);
     settings.root.resize(760, 1400);
     settings.host->resize(760, 1400);
     settings.open();

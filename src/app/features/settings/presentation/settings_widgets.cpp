@@ -329,8 +329,7 @@ SettingsSwitchRow *SettingsSection::addSwitchRow(const QString &icon, const QStr
 }
 
 SettingsButtonRow *SettingsSection::addButtonRow(const QString &icon, const QString &name, CatalogueText title,
-                                                 const QString &buttonIcon, CatalogueText buttonText,
-                                                 const char *role)
+                                                 const QString &buttonIcon, CatalogueText buttonText, const char *role)
 {
     auto *row = new SettingsButtonRow(icon, buttonIcon, name, role, this);
     addRow(row);
