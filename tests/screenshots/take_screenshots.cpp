@@ -70,6 +70,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -383,9 +384,29 @@ void vaultLayouts(const Shot &shot)
     wideAndNarrow(root, QStringLiteral("local_vault_page"));
 }
 
+// The statistics page of a small vault, each kind of item once and a login with an address, over
+// a window of its own.
+struct StatisticsScreen
+{
+    TestStorage storage;
+    std::unique_ptr<ProviderContainer> container;
+    QWidget root;
+    QWidget *page = nullptr;
+
+    explicit StatisticsScreen(const QString &language)
+    {
+        const VaultItem login = loginItem(QStringLiteral("l"), QStringLiteral("pw"), QStringLiteral("ann"),
+                                          {QStringLiteral("https://example.com")});
+        container = storage.container({seededServerVaultNotifier(loadedVault({login, noteItem(QStringLiteral("n"))}))});
+        windowOfRoot(root, language);
+        page = VaultStatisticsPage::open(&root, *container);
+        QTest::qWait(1000);
+    }
+};
+
 // The screens shown while the theme switches to the other brightness and back, each shot after
 // either switch: the server vault page offline with an item open, the local vault page, the local
-// set-up screen and the settings page.
+// set-up screen, the settings page and the statistics page over the vault.
 void liveSwitch(const Shot &shot, bool dark)
 {
     ThemeTransition theme(qApp);
@@ -436,15 +457,32 @@ void liveSwitch(const Shot &shot, bool dark)
     (void)QTest::qWaitForWindowExposed(&setup);
 
     SettingsTestEnv settings(QStringLiteral("server"));
+    settings.root.findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)
+        ->setPreferredLocale(shot.language);
     settings.root.resize(760, 1400);
     settings.host->resize(760, 1400);
     settings.open();
+
+    StatisticsScreen statistics(shot.language);
 
     const auto shootAll = [&](const QString &suffix) {
         save(shot, QStringLiteral("server_vault_offline") + suffix, f.root.get());
         save(shot, QStringLiteral("local_vault_page") + suffix, &local);
         save(shot, QStringLiteral("local_setup") + suffix, &setup);
         save(shot, QStringLiteral("settings_page") + suffix, &settings.root);
+        // The foot of the settings page, scrolled into view.
+        QWidget *foot = settings.root.findChild<QWidget *>(QStringLiteral("resetSection"));
+        QWidget *area = foot;
+        while (area && !qobject_cast<QScrollArea *>(area))
+            area = area->parentWidget();
+        if (auto *scroll = qobject_cast<QScrollArea *>(area)) {
+            scroll->ensureWidgetVisible(foot);
+            settle();
+            save(shot, QStringLiteral("settings_foot") + suffix, &settings.root);
+            scroll->verticalScrollBar()->setValue(0);
+            settle();
+        }
+        save(shot, QStringLiteral("statistics") + suffix, statistics.page);
     };
     shootAll(QString());
     for (const bool to : {!dark, dark}) {
@@ -778,19 +816,11 @@ void settingsOverlays(const Shot &shot)
     }
 }
 
-// The statistics of a small vault: each kind of item once, a login with an address.
+// The statistics of a small vault.
 void statistics(const Shot &shot)
 {
-    TestStorage storage;
-    const VaultItem login = loginItem(QStringLiteral("l"), QStringLiteral("pw"), QStringLiteral("ann"),
-                                      {QStringLiteral("https://example.com")});
-    const std::unique_ptr<ProviderContainer> container = storage.container(
-        {seededServerVaultNotifier(loadedVault({login, noteItem(QStringLiteral("n"))}))});
-    QWidget root;
-    windowOfRoot(root, shot.language);
-    auto *page = VaultStatisticsPage::open(&root, *container);
-    QTest::qWait(1000);
-    save(shot, QStringLiteral("statistics"), page);
+    StatisticsScreen screen(shot.language);
+    save(shot, QStringLiteral("statistics"), screen.page);
 }
 
 // The password generator over an empty window.

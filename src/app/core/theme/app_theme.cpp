@@ -2,6 +2,7 @@
 
 #include "core/theme/color_roles.h"
 #include "core/theme/control_style.h"
+#include "core/theme/shapes.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -175,8 +176,9 @@ QTabBar::tab:selected { color: %primary; border-bottom: 2px solid %primary; }
     };
     for (const auto &[key, value] : values)
         css.replace(key, value);
-    // Last, so that a role outweighs the rules of the widget's kind it shares its weight with.
-    return css + ColorRoles::styleRules(s);
+    // Last, so that a role and then a shape outweigh the rules of the widget's kind they share
+    // their weight with.
+    return css + ColorRoles::styleRules(s) + Shapes::styleRules(s);
 }
 
 // The system's own brightness, read from the platform palette before ours replaces it.

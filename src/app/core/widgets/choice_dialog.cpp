@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/small_dialog.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/shapes.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -19,7 +20,7 @@ QDialog *choose(QWidget *parent, const QString &title, const QList<Choice> &opti
     for (int i = 0; i < options.size(); ++i) {
         QPushButton *b = button(dialog, options[i].label, "text");
         b->setObjectName(QStringLiteral("choice%1").arg(i));
-        b->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+        Shapes::setShape(b, Shapes::kChoiceRow);
         if (!options[i].icon.isEmpty())
             b->setIcon(SvgIcon::icon(options[i].icon, s.onSurfaceVariant, 20));
         layout->addWidget(b);

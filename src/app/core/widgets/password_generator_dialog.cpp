@@ -5,6 +5,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/value_chooser.h"
+#include "core/theme/shapes.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -95,8 +96,7 @@ void PasswordGeneratorDialog::buildUi()
 
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("passwordBox"));
-    // Its shape only: the fill is the role's.
-    box->setStyleSheet(QStringLiteral("QFrame#passwordBox { border-radius: 12px; }"));
+    Shapes::setShape(box, Shapes::kBox);
     ColorRoles::setRole(box, ColorRoles::kSurfaceHigh);
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(14, 10, 6, 10);
@@ -187,7 +187,7 @@ QPushButton *PasswordGeneratorDialog::chip(const char *objectName, const QString
     button->setObjectName(QString::fromLatin1(objectName));
     button->setCheckable(true);
     button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("QPushButton { min-height: 32px; padding: 0 8px; border-radius: 8px; }"));
+    Shapes::setShape(button, Shapes::kCompactOptionChip);
     connect(button, &QPushButton::clicked, this, [this, option] {
         m_options.*option = !(m_options.*option);
         regenerate();

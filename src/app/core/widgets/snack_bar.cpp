@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/color_roles.h"
+#include "core/theme/shapes.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -11,8 +12,7 @@
 SnackBar::SnackBar(QWidget *window, const QString &text, bool error, bool floating)
     : QLabel(text, window), m_error(error), m_floating(floating)
 {
-    // Its shape only: the colours are the role's.
-    setStyleSheet(QStringLiteral("QLabel { border-radius: 8px; padding: 12px 16px; }"));
+    Shapes::setShape(this, Shapes::kSnack);
     ColorRoles::setRole(this, error ? ColorRoles::kError : ColorRoles::kInverseSurface);
     setWordWrap(true);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -229,7 +229,8 @@ private Q_SLOTS:
         SettingsPage *page = env.open();
         QCoreApplication::processEvents();
         for (SettingsSection *section : page->findChildren<SettingsSection *>()) {
-            if (!section->header()->isVisibleTo(page))
+            // The foot of the page has no header.
+            if (!section->header() || !section->header()->isVisibleTo(page))
                 continue;
             QStringList shownInCard;
             for (QLabel *label : section->card()->findChildren<QLabel *>()) {

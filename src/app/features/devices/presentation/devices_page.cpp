@@ -15,6 +15,7 @@
 #include "core/widgets/page_state_frame.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/shapes.h"
 #include "features/devices/domain/devices_notifier.h"
 #include "features/devices/presentation/device_kind_text.h"
 
@@ -184,8 +185,7 @@ void DevicesPage::render()
     if (state.error) {
         auto *card = new QFrame;
         card->setObjectName(QStringLiteral("devicesErrorCard"));
-        // Its shape only: the colours are the role's.
-        card->setStyleSheet(QStringLiteral("QFrame#devicesErrorCard { border-radius: 12px; }"));
+        Shapes::setShape(card, Shapes::kBox);
         ColorRoles::setRole(card, ColorRoles::kErrorContainer);
         auto *row = new QHBoxLayout(card);
         auto *text = plainLabel(l.devicesError(failureText(l, state.error)), "devicesErrorText");
@@ -214,8 +214,7 @@ QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalization
     auto *avatar = new QLabel;
     avatar->setFixedSize(44, 44);
     avatar->setAlignment(Qt::AlignCenter);
-    // Its shape only: the fill is the role's.
-    avatar->setStyleSheet(QStringLiteral("border-radius: 22px;"));
+    Shapes::setShape(avatar, Shapes::kAvatar);
     ColorRoles::setRole(avatar, ColorRoles::kPrimaryContainer);
     avatar->setPixmap(SvgIcon::pixmap(iconOf(device.type), scheme.onPrimaryContainer, 24, devicePixelRatioF()));
     row->addWidget(avatar, 0, Qt::AlignTop);

@@ -9,6 +9,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/value_chooser.h"
+#include "core/theme/shapes.h"
 #include "features/email_alias/domain/email_alias_notifier.h"
 #include "features/email_alias/presentation/email_alias_settings_tile.h"
 #include "features/email_alias/presentation/info_banner.h"
@@ -96,8 +97,7 @@ void EmailAliasDialog::buildUi()
     aliasColumn->addWidget(m_generatedLabel);
     auto *box = new QFrame(m_aliasArea);
     box->setObjectName(QStringLiteral("aliasBox"));
-    // Its shape only: the fill is the role's.
-    box->setStyleSheet(QStringLiteral("QFrame#aliasBox { border-radius: 12px; }"));
+    Shapes::setShape(box, Shapes::kBox);
     ColorRoles::setRole(box, ColorRoles::kSurfaceHigh);
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(14, 10, 6, 10);

@@ -3,14 +3,14 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_roles.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/shapes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 
 InfoBanner::InfoBanner(QWidget *parent) : QFrame(parent)
 {
-    // Its shape only: the fill is the role's.
-    setStyleSheet(QStringLiteral("InfoBanner { border-radius: 10px; }"));
+    Shapes::setShape(this, Shapes::kNote);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);

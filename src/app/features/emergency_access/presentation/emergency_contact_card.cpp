@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_roles.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/shapes.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
@@ -99,8 +100,7 @@ EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, cons
     auto *badge = new QLabel(status);
     badge->setObjectName(QStringLiteral("statusBadge"));
     badge->setAccessibleName(status);
-    // Its shape only: the colours are the role's.
-    badge->setStyleSheet(QStringLiteral("border-radius: 8px; padding: 2px 8px;"));
+    Shapes::setShape(badge, Shapes::kTag);
     ColorRoles::setRole(badge, statusRole(contact.status));
     header->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(header);

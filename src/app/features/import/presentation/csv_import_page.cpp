@@ -12,6 +12,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/shapes.h"
 #include "features/import/data/csv_file_source.h"
 #include "features/import/data/csv_format_error.h"
 #include "features/import/data/vault_csv_importer.h"
@@ -163,8 +164,7 @@ QFrame *CsvImportPage::detectedFormatBadge()
     const ColorScheme s = AppTheme::scheme(this);
     auto *badge = new QFrame;
     badge->setObjectName(QStringLiteral("detectedFormat"));
-    // Its shape only: the colours are the role's.
-    badge->setStyleSheet(QStringLiteral("QFrame#detectedFormat { border-radius: 14px; }"));
+    Shapes::setShape(badge, Shapes::kPill);
     ColorRoles::setRole(badge, ColorRoles::kPrimaryContainer);
     auto *row = new QHBoxLayout(badge);
     row->setContentsMargins(10, 5, 14, 5);

@@ -6,6 +6,7 @@
 #include "core/widgets/form_dialog_parts.h"
 #include "core/widgets/password_field.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/shapes.h"
 #include "l10n/app_localizations.h"
 
 #include <QAction>
@@ -122,8 +123,7 @@ OnePasswordAuthDialog::OnePasswordAuthDialog(QWidget *parent, const AppLocalizat
 
     auto *note = new QFrame(this);
     note->setObjectName(QStringLiteral("cliNote"));
-    // Its shape only: the fill is the role's.
-    note->setStyleSheet(QStringLiteral("QFrame#cliNote { border-radius: 10px; }"));
+    Shapes::setShape(note, Shapes::kNote);
     ColorRoles::setRole(note, ColorRoles::kSurfaceHigh);
     auto *noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(12, 10, 12, 10);

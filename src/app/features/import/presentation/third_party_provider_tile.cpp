@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/svg_icon.h"
 #include "core/theme/color_roles.h"
+#include "core/theme/shapes.h"
 #include "l10n/app_localizations.h"
 
 #include <QLabel>
@@ -27,8 +28,7 @@ ThirdPartyProviderTile::ThirdPartyProviderTile(ThirdPartyProviderType type, QWid
 {
     m_import = addAction(QStringLiteral("import"));
     connect(m_import, &QPushButton::clicked, this, &ThirdPartyProviderTile::importRequested);
-    // Its shape only: the fill is the role's.
-    mark()->setStyleSheet(QStringLiteral("border-radius: 12px;"));
+    Shapes::setShape(mark(), Shapes::kBox);
     ColorRoles::setRole(mark(), ColorRoles::kPrimaryContainer);
     renderColours();
 }

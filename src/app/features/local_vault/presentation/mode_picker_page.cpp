@@ -5,6 +5,7 @@
 #include "core/widgets/app_logo.h"
 #include "core/widgets/svg_icon.h"
 #include "core/theme/color_roles.h"
+#include "core/theme/shapes.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 
 #include <QHBoxLayout>
@@ -50,7 +51,7 @@ QPushButton *ModePickerPage::addModeCard(const QString &objectName, const QStrin
     tile->setPixmap(SvgIcon::pixmap(icon, AppTheme::scheme(this).primary, 28, devicePixelRatioF()));
     tile->setAutoFillBackground(true);
     tile->setBackgroundRole(QPalette::AlternateBase);
-    tile->setStyleSheet(QStringLiteral("border-radius: 12px;"));
+    Shapes::setShape(tile, Shapes::kBox);
     row->addWidget(tile);
     auto *texts = new QVBoxLayout;
     auto *title = new QLabel;

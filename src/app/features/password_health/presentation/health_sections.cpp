@@ -5,6 +5,7 @@
 #include "core/widgets/check_section.h"
 #include "core/widgets/expandable_card.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/shapes.h"
 #include "features/password_health/presentation/health_item_list.h"
 #include "l10n/app_localizations.h"
 
@@ -22,8 +23,8 @@ QWidget *statChip(const IssueKind &kind, const AppLocalizations &l, QWidget *par
     auto *chip = new QFrame(parent);
     chip->setObjectName(kind.name + QStringLiteral("Chip"));
     chip->setAttribute(Qt::WA_StyledBackground);
-    // Its shape only: the fill is the tone's, or the card's while there is nothing to count.
-    chip->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 12px; }").arg(chip->objectName()));
+    // The fill is the tone's, or the card's while there is nothing to count.
+    Shapes::setShape(chip, Shapes::kBox);
     ColorRoles::setRole(chip, active ? ColorRoles::kTinted : "card");
     if (active)
         ColorRoles::setTone(chip, kind.tone);

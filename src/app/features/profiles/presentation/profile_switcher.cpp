@@ -6,6 +6,7 @@
 #include "features/profiles/domain/profiles_notifier.h"
 #include "features/profiles/presentation/profile_look.h"
 #include "core/error_reporter.h"
+#include "core/theme/shapes.h"
 
 #include <QFontMetrics>
 #include <QMenu>
@@ -30,10 +31,7 @@ ProfileSwitcher::ProfileSwitcher(ProviderContainer &container, QWidget *parent)
     setObjectName(QStringLiteral("profileSwitcher"));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIconSize(QSize(16, 16));
-    // A pill on a faint fill; its colours are the palette's, which follows the theme.
-    setStyleSheet(
-        QStringLiteral("QToolButton#profileSwitcher { border-radius: 20px; padding: 3px 10px; font-weight: 600;"
-                       " font-size: 12px; background: palette(light); border: 1px solid palette(mid); }"));
+    Shapes::setShape(this, Shapes::kSwitcher);
     m_subscription = container.listen(activeVaultProfileProvider, [this](const ActiveVaultProfile &) { render(); });
     m_profiles = container.listen(profilesNotifierProvider, [this](const auto &) { render(); });
     connect(this, &QToolButton::clicked, this, [this] {

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_roles.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/shapes.h"
 #include "l10n/app_localizations.h"
 
 #include <QFrame>
@@ -17,8 +18,7 @@ public:
     LatencyBadge(const QString &objectName, QWidget *parent) : QFrame(parent)
     {
         setObjectName(objectName);
-        // Its shape only: the colours are the role's.
-        setStyleSheet(QStringLiteral("#%1 { border-radius: 10px; }").arg(objectName));
+        Shapes::setShape(this, Shapes::kNote);
         auto layout = new QHBoxLayout(this);
         layout->setContentsMargins(8, 2, 8, 2);
         m_icon = new QLabel(this);

@@ -1,21 +1,15 @@
 #include "features/settings/presentation/reset_section.h"
 
 #include "core/errors.h"
-#include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
-#include "core/widgets/svg_icon.h"
 #include "core/theme/color_roles.h"
-#include "core/widgets/divider.h"
 #include "features/settings/domain/app_reset.h"
 #include "features/settings/domain/settings_logging.h"
 
 #include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -38,42 +32,13 @@ QCoro::Task<> runReset(ProviderContainer &container, bool standalone, TrayLabels
 
 ResetSection::ResetSection(ProviderContainer &container, bool standalone, std::function<void()> closePage,
                            QWidget *parent)
-    : QWidget(parent), m_container(container), m_localMode(standalone), m_closePage(std::move(closePage))
+    : SettingsSection(FootOfPage(), QStringLiteral("resetSection"), parent), m_container(container),
+      m_localMode(standalone), m_closePage(std::move(closePage))
 {
-    setObjectName(QStringLiteral("resetSection"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 0);
-    column->setSpacing(12);
-    column->addWidget(newDivider(Qt::Horizontal, this));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    m_icon = new QLabel(this);
-    m_icon->setFixedSize(18, 18);
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("resetTitle"));
-    ColorRoles::setRole(m_title, ColorRoles::kErrorText);
-    m_button = new QPushButton(this);
-    m_button->setObjectName(QStringLiteral("resetButton"));
-    m_button->setProperty(AppTheme::kVariantProperty, "outlined");
-    ColorRoles::setRole(m_button, ColorRoles::kErrorText);
-    row->addWidget(m_icon);
-    row->addWidget(m_title, 1);
-    row->addWidget(m_button);
-    column->addLayout(row);
+    m_button = addButtonRow(QStringLiteral("warning"), QStringLiteral("reset"), &AppLocalizations::resetTitle,
+                            QStringLiteral("trash"), &AppLocalizations::resetButton, ColorRoles::kErrorText)
+                   ->button();
     connect(m_button, &QPushButton::clicked, this, &ResetSection::confirmReset);
-    bindLocalizations(this, [this](const AppLocalizations &l) {
-        m_title->setText(l.resetTitle());
-        m_button->setText(l.resetButton());
-        m_button->setAccessibleName(l.resetTitle());
-        paint();
-    });
-}
-
-void ResetSection::paint()
-{
-    const ColorScheme s = AppTheme::scheme(this);
-    m_icon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), s.error, 18, devicePixelRatioF()));
-    m_button->setIcon(SvgIcon::icon(QStringLiteral("trash"), s.error, 18));
 }
 
 void ResetSection::confirmReset()

@@ -1,18 +1,16 @@
 #pragma once
 
+#include "features/settings/presentation/settings_widgets.h"
 #include "foundation/state/provider_container.h"
-
-#include <QWidget>
 
 #include <functional>
 
-class QLabel;
 class QPushButton;
 
-// The foot of the settings page: a divider in the error colour and the reset of the
-// application, after a confirmation that says what goes (the local vault too, in local vault
-// mode) and what stays (the server vault's cache, in server mode).
-class ResetSection : public QWidget
+// The foot of the settings page: the reset of the application in the error colour, after a
+// confirmation that says what goes (the local vault too, in local vault mode) and what stays (the
+// server vault's cache, in server mode).
+class ResetSection : public SettingsSection
 {
     Q_OBJECT
 public:
@@ -25,12 +23,8 @@ public:
     void confirmReset();
 
 private:
-    void paint();
-
     ProviderContainer &m_container;
     bool m_localMode;
     std::function<void()> m_closePage;
-    QLabel *m_icon;
-    QLabel *m_title;
     QPushButton *m_button;
 };

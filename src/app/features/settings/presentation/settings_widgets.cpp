@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -63,6 +64,7 @@ SettingsSectionHeader::SettingsSectionHeader(const QString &icon, QWidget *paren
     row->addWidget(m_icon);
     row->addWidget(m_title, 1);
     paintIcon();
+    onThemeSwitch(this, [this] { paintIcon(); });
 }
 
 void SettingsSectionHeader::setTitle(const QString &title)
@@ -73,13 +75,6 @@ void SettingsSectionHeader::setTitle(const QString &title)
 QString SettingsSectionHeader::title() const
 {
     return m_title->text();
-}
-
-void SettingsSectionHeader::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (isThemeChange(event))
-        paintIcon();
 }
 
 void SettingsSectionHeader::paintIcon()
@@ -134,6 +129,7 @@ SettingsLinkRow::SettingsLinkRow(const QString &icon, const QString &objectName,
     row->addWidget(m_chevron, 0, Qt::AlignVCenter);
     row->addWidget(m_busyIndicator, 0, Qt::AlignVCenter);
     paintIcons();
+    onThemeSwitch(this, [this] { paintIcons(); });
 }
 
 void SettingsLinkRow::setTexts(const QString &title, const QString &subtitle)
@@ -174,7 +170,7 @@ QString SettingsLinkRow::accessibleText() const
 void SettingsLinkRow::changeEvent(QEvent *event)
 {
     PressableRow::changeEvent(event);
-    if (isThemeChange(event) || event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange)
         paintIcons();
 }
 
@@ -217,7 +213,7 @@ SettingsSwitchRow::SettingsSwitchRow(const QString &icon, const QString &objectN
     row->addLayout(texts, 1);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     connect(m_switch, &QCheckBox::clicked, this, &SettingsSwitchRow::toggled);
-    m_icon->setPixmap(primaryIcon(m_iconName, this));
+    bindTheme(this, [this](const ColorScheme &) { m_icon->setPixmap(primaryIcon(m_iconName, this)); });
 }
 
 void SettingsSwitchRow::setTexts(const QString &title, const QString &subtitle)
@@ -239,11 +235,40 @@ bool SettingsSwitchRow::isChecked() const
     return m_switch->isChecked();
 }
 
-void SettingsSwitchRow::changeEvent(QEvent *event)
+SettingsButtonRow::SettingsButtonRow(const QString &icon, const QString &buttonIcon, const QString &name,
+                                     const char *role, QWidget *parent)
+    : QWidget(parent), m_iconName(icon), m_buttonIconName(buttonIcon), m_role(role)
 {
-    QWidget::changeEvent(event);
-    if (isThemeChange(event))
-        m_icon->setPixmap(primaryIcon(m_iconName, this));
+    setObjectName(name + QStringLiteral("Row"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_icon = iconLabel(this, 18);
+    m_title = new QLabel(this);
+    m_title->setObjectName(name + QStringLiteral("Title"));
+    ColorRoles::setRole(m_title, role);
+    m_button = new QPushButton(this);
+    m_button->setObjectName(name + QStringLiteral("Button"));
+    m_button->setProperty(AppTheme::kVariantProperty, "outlined");
+    ColorRoles::setRole(m_button, role);
+    row->addWidget(m_icon);
+    row->addWidget(m_title, 1);
+    row->addWidget(m_button);
+    bindTheme(this, [this](const ColorScheme &) { paintIcons(); });
+}
+
+void SettingsButtonRow::setTexts(const QString &title, const QString &buttonText)
+{
+    m_title->setText(title);
+    m_button->setText(buttonText);
+    m_button->setAccessibleName(title);
+}
+
+void SettingsButtonRow::paintIcons()
+{
+    const QColor colour = ColorRoles::textColor(AppTheme::scheme(this), m_role.constData());
+    m_icon->setPixmap(SvgIcon::pixmap(m_iconName, colour, 18, devicePixelRatioF()));
+    m_button->setIcon(SvgIcon::icon(m_buttonIconName, colour, 18));
 }
 
 SettingsSection::SettingsSection(const QString &icon, const QString &objectName, QWidget *parent) : QWidget(parent)
@@ -265,11 +290,28 @@ SettingsSection::SettingsSection(const QString &icon, const QString &objectName,
                       [header = m_header, title](const AppLocalizations &l) { header->setTitle((l.*title)()); });
 }
 
+SettingsSection::SettingsSection(FootOfPage, const QString &objectName, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(objectName);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(newDivider(Qt::Horizontal, this));
+}
+
+void SettingsSection::addRow(QWidget *row)
+{
+    if (m_card)
+        m_card->addRow(row);
+    else
+        layout()->addWidget(row);
+}
+
 SettingsLinkRow *SettingsSection::addLinkRow(const QString &icon, const QString &objectName, CatalogueText title,
                                              CatalogueText subtitle)
 {
-    auto *row = new SettingsLinkRow(icon, objectName, m_card);
-    m_card->addRow(row);
+    auto *row = new SettingsLinkRow(icon, objectName, this);
+    addRow(row);
     bindLocalizations(row, [row, title, subtitle](const AppLocalizations &l) {
         row->setTexts((l.*title)(), subtitle ? (l.*subtitle)() : row->subtitle());
     });
@@ -279,10 +321,20 @@ SettingsLinkRow *SettingsSection::addLinkRow(const QString &icon, const QString 
 SettingsSwitchRow *SettingsSection::addSwitchRow(const QString &icon, const QString &objectName, CatalogueText title,
                                                  CatalogueText subtitle)
 {
-    auto *row = new SettingsSwitchRow(icon, objectName, m_card);
-    m_card->addRow(row);
+    auto *row = new SettingsSwitchRow(icon, objectName, this);
+    addRow(row);
     bindLocalizations(
         row, [row, title, subtitle](const AppLocalizations &l) { row->setTexts((l.*title)(), (l.*subtitle)()); });
+    return row;
+}
+
+SettingsButtonRow *SettingsSection::addButtonRow(const QString &icon, const QString &name, CatalogueText title,
+                                                 const QString &buttonIcon, CatalogueText buttonText, const char *role)
+{
+    auto *row = new SettingsButtonRow(icon, buttonIcon, name, role, this);
+    addRow(row);
+    bindLocalizations(
+        row, [row, title, buttonText](const AppLocalizations &l) { row->setTexts((l.*title)(), (l.*buttonText)()); });
     return row;
 }
 
@@ -301,6 +353,7 @@ SettingsChoiceList::SettingsChoiceList(QWidget *parent) : QWidget(parent)
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     connect(m_group, &QButtonGroup::idClicked, this, &SettingsChoiceList::chosen);
+    onThemeSwitch(this, [this] { paintIcons(); });
 }
 
 void SettingsChoiceList::addChoice(const QString &icon, const QString &objectName)
@@ -337,13 +390,6 @@ int SettingsChoiceList::current() const
 QRadioButton *SettingsChoiceList::choice(int index) const
 {
     return qobject_cast<QRadioButton *>(m_group->button(index));
-}
-
-void SettingsChoiceList::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (isThemeChange(event))
-        paintIcons();
 }
 
 void SettingsChoiceList::paintIcons()

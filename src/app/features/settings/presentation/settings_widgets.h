@@ -9,6 +9,7 @@ class AppLocalizations;
 class BusyIndicator;
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 // The header that opens every section of the settings page: an icon and a semi-bold title,
@@ -20,9 +21,6 @@ public:
     SettingsSectionHeader(const QString &icon, QWidget *parent = nullptr);
     void setTitle(const QString &title);
     QString title() const;
-
-protected:
-    void changeEvent(QEvent *event) override;
 
 private:
     void paintIcon();
@@ -98,15 +96,37 @@ public:
 Q_SIGNALS:
     void toggled(bool checked);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     QString m_iconName;
     QLabel *m_icon;
     QLabel *m_title;
     QLabel *m_subtitle;
     QCheckBox *m_switch;
+};
+
+// A row that starts something with a button at its end: an icon, a title and the button with an
+// icon of its own, all in the colour of a text role (the error colour, for what cannot be
+// undone). The button carries the row's title as its accessible name. Its parts are named
+// `<name>Row`, `<name>Title` and `<name>Button`.
+class SettingsButtonRow : public QWidget
+{
+    Q_OBJECT
+public:
+    SettingsButtonRow(const QString &icon, const QString &buttonIcon, const QString &name, const char *role,
+                      QWidget *parent = nullptr);
+
+    void setTexts(const QString &title, const QString &buttonText);
+    QPushButton *button() const { return m_button; }
+
+private:
+    void paintIcons();
+
+    QString m_iconName;
+    QString m_buttonIconName;
+    QByteArray m_role;
+    QLabel *m_icon;
+    QLabel *m_title;
+    QPushButton *m_button;
 };
 
 // A text of the catalogue, read in the language in force.
@@ -121,7 +141,14 @@ public:
     SettingsSection(const QString &icon, const QString &objectName, QWidget *parent = nullptr);
     // With the header's title from the catalogue.
     SettingsSection(const QString &icon, const QString &objectName, CatalogueText title, QWidget *parent = nullptr);
+    // The section at the foot of the page: a divider above it in place of a header, and its rows
+    // on the page rather than on a card.
+    struct FootOfPage
+    {
+    };
+    SettingsSection(FootOfPage, const QString &objectName, QWidget *parent = nullptr);
 
+    // At the foot of the page, neither a header nor a card.
     SettingsSectionHeader *header() const { return m_header; }
     // The last card.
     SettingsCard *card() const { return m_card; }
@@ -132,12 +159,16 @@ public:
                                 CatalogueText subtitle = nullptr);
     SettingsSwitchRow *addSwitchRow(const QString &icon, const QString &objectName, CatalogueText title,
                                     CatalogueText subtitle);
+    SettingsButtonRow *addButtonRow(const QString &icon, const QString &name, CatalogueText title,
+                                    const QString &buttonIcon, CatalogueText buttonText, const char *role);
     // Another card under the last one, for rows that stand apart.
     SettingsCard *addCard();
 
 private:
-    SettingsSectionHeader *m_header;
-    SettingsCard *m_card;
+    void addRow(QWidget *row);
+
+    SettingsSectionHeader *m_header = nullptr;
+    SettingsCard *m_card = nullptr;
 };
 
 class QButtonGroup;
@@ -159,9 +190,6 @@ public:
 
 Q_SIGNALS:
     void chosen(int index);
-
-protected:
-    void changeEvent(QEvent *event) override;
 
 private:
     void paintIcons();

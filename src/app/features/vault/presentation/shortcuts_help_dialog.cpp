@@ -5,6 +5,7 @@
 #include "core/theme/color_roles.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/shapes.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
 #include "features/vault/presentation/list/list_row_actions.h"
 
@@ -28,8 +29,7 @@ QLabel *keyCap(const QString &label, const ColorScheme &, QWidget *parent)
     cap->setFont(f);
     cap->setAlignment(Qt::AlignCenter);
     cap->setMinimumWidth(64);
-    // Its shape only: the colours are the role's, the frame the palette's.
-    cap->setStyleSheet(QStringLiteral("border: 1px solid palette(mid); border-radius: 4px; padding: 2px 6px;"));
+    Shapes::setShape(cap, Shapes::kKeyCap);
     ColorRoles::setRole(cap, ColorRoles::kSurfaceHigh);
     return cap;
 }

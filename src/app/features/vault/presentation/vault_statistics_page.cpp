@@ -11,6 +11,7 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_state_frame.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/shapes.h"
 #include "features/vault/domain/active_vault_statistics_notifier.h"
 #include "features/vault/domain/vault_store.h"
 
@@ -77,17 +78,17 @@ QColor glyphColour(Colour colour, const ColorScheme &s)
     return colour ? toneColor(*colour, s.dark) : s.primary;
 }
 
-QProgressBar *bar(int count, int total, Colour colour, int height)
+// A bar rounded at its ends: 10 px high, or 6 px when thin.
+QProgressBar *bar(int count, int total, Colour colour, bool thin)
 {
     auto *b = new QProgressBar;
     b->setTextVisible(false);
     b->setRange(0, qMax(total, 1));
     b->setValue(total <= 0 ? 0 : count);
-    b->setFixedHeight(height);
+    b->setFixedHeight(thin ? 6 : 10);
     ColorRoles::setRole(b, ColorRoles::kMeter);
     ColorRoles::setTone(b, colour);
-    // Its shape only: a pill as high as the bar.
-    b->setStyleSheet(QStringLiteral("QProgressBar, QProgressBar::chunk { border-radius: %1px; }").arg(height / 2));
+    Shapes::setShape(b, thin ? Shapes::kThinBar : Shapes::kBar);
     return b;
 }
 
@@ -162,7 +163,7 @@ QWidget *typeRow(const QString &icon, const QString &caption, int count, int tot
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(iconLabel(icon, glyphColour(colour, AppTheme::scheme(on)), 18, on));
     line->addWidget(label(caption, "typeName"));
-    line->addWidget(bar(count, total, colour, 10), 1);
+    line->addWidget(bar(count, total, colour, false), 1);
     const auto l = AppLocalizations::of(on);
     QLabel *figure = label(LocaleFormat::number(*l, count) + QStringLiteral(" \u00B7 ")
                                + LocaleFormat::percent(*l, percentOf(count, total)),
@@ -227,8 +228,7 @@ QFrame *decryptBanner(const BodyContext &c, const VaultStatistics &st)
     auto *banner = new QFrame;
     banner->setObjectName(QStringLiteral("decryptBanner"));
     ColorRoles::setRole(banner, ColorRoles::kSecondaryContainer);
-    // Its shape only.
-    banner->setStyleSheet(QStringLiteral("QFrame#decryptBanner { border-radius: 12px; }"));
+    Shapes::setShape(banner, Shapes::kBox);
     auto *line = new QHBoxLayout(banner);
     line->addWidget(new BusyIndicator(18, banner));
     const int percent = qBound(0, qRound(st.decryptProgress * 100), 100);
@@ -338,7 +338,7 @@ QWidget *folderRow(const BodyContext &c, const FolderStat &folder, int largest)
     name->setToolTip(folder.name);
     name->setFixedWidth(120);
     line->addWidget(name);
-    line->addWidget(bar(folder.count, largest, Colour(), 6), 1);
+    line->addWidget(bar(folder.count, largest, Colour(), true), 1);
     QLabel *count = label(QString::number(folder.count));
     QFont bold = count->font();
     bold.setBold(true);

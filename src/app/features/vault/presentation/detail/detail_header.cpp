@@ -5,6 +5,7 @@
 #include "core/theme/signal_colors.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/toggle_tool_button.h"
+#include "core/theme/shapes.h"
 #include "features/favicon/presentation/favicon_widget.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
 #include "features/vault/presentation/vault_categories.h"
@@ -167,7 +168,7 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
     styleIconButton(favorite, QStringLiteral("favorite"), QStringLiteral("star"), starColor, l.vaultFavorite(), 20);
     favorite->setProperty("filled", item.favorite);
     favorite->setChecked(item.favorite);
-    favorite->setStyleSheet(QStringLiteral("QToolButton:checked { background: transparent; }"));
+    Shapes::setShape(favorite, Shapes::kPlainToggle);
     if (item.favorite)
         favorite->setIcon(QIcon(SvgIcon::filledPixmap(QStringLiteral("star"), starColor, 20, devicePixelRatioF())));
     connect(favorite, &QToolButton::clicked, this, &DetailHeader::favoriteClicked);

@@ -6,6 +6,7 @@
 #include "core/theme/color_roles.h"
 #include "features/favicon/presentation/favicon_widget.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/shapes.h"
 #include "features/totp/presentation/totp_widget.h"
 #include "features/vault/domain/item_details_schema.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
@@ -71,8 +72,7 @@ QLabel *keyBox(const QString &text, const QString &name, bool secret, const Colo
     if (!secret)
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setFont(monospaceFont(12));
-    // Its shape only: the fill is the role's.
-    box->setStyleSheet(QStringLiteral("border-radius: 6px; padding: 10px;"));
+    Shapes::setShape(box, Shapes::kTextBox);
     ColorRoles::setRole(box, ColorRoles::kSurfaceHigh);
     return box;
 }

@@ -9,6 +9,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/shapes.h"
 #include "features/reprompt/presentation/reprompt_gate.h"
 #include "features/totp/presentation/totp_widget.h"
 #include "features/vault/domain/vault_logging.h"
@@ -48,8 +49,7 @@ QWidget *copiedBanner(const QString &text, QWidget *parent)
 {
     auto *banner = new QFrame(parent);
     banner->setObjectName(QStringLiteral("copiedBanner"));
-    // Its shape only: the fill is the role's.
-    banner->setStyleSheet(QStringLiteral("#copiedBanner { border-radius: 8px; }"));
+    Shapes::setShape(banner, Shapes::kSmallBox);
     ColorRoles::setRole(banner, ColorRoles::kSuccessContainer);
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(12, 8, 12, 8);

@@ -9,6 +9,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
+#include "core/theme/shapes.h"
 #include "features/vault/presentation/edit/edit_field.h"
 
 #include <QEvent>
@@ -87,7 +88,7 @@ UriTemplateDialog::UriTemplateDialog(QWidget *parent) : QDialog(parent)
         chip->setCheckable(true);
         chip->setAutoDefault(false);
         chip->setAccessibleName(t.label);
-        chip->setStyleSheet(QStringLiteral("QPushButton { min-height: 32px; padding: 0 12px; border-radius: 8px; }"));
+        Shapes::setShape(chip, Shapes::kOptionChip);
         chips->addWidget(chip);
         connect(chip, &QPushButton::clicked, this, [this, i] { selectTemplate(i); });
         m_chips.append(chip);
@@ -101,8 +102,7 @@ UriTemplateDialog::UriTemplateDialog(QWidget *parent) : QDialog(parent)
     column->addLayout(m_inputsLayout);
     m_previewBox = new QFrame(content);
     m_previewBox->setObjectName(QStringLiteral("previewBox"));
-    // Its shape only: the fill is the role's.
-    m_previewBox->setStyleSheet(QStringLiteral("QFrame#previewBox { border-radius: 8px; }"));
+    Shapes::setShape(m_previewBox, Shapes::kSmallBox);
     ColorRoles::setRole(m_previewBox, ColorRoles::kPrimaryContainer);
     auto *previewRow = new QVBoxLayout(m_previewBox);
     previewRow->setContentsMargins(12, 8, 12, 8);

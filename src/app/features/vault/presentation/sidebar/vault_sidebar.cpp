@@ -8,6 +8,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/divider.h"
+#include "core/theme/shapes.h"
 #include "features/profiles/presentation/profile_switcher.h"
 #include "features/vault/presentation/sidebar/sidebar_row_delegate.h"
 #include "features/vault/presentation/sidebar/sidebar_tree_view.h"
@@ -590,8 +591,7 @@ void VaultSidebar::rebuildTail()
             chip->setProperty(AppTheme::kVariantProperty,
                               chip->isChecked() ? QStringLiteral("tonal") : QStringLiteral("outlined"));
             // A compact chip of one line, not a button of the full height.
-            chip->setStyleSheet(QStringLiteral("min-height: 0; padding: 3px 10px; border-radius: 10px;"
-                                               " font-size: 12px; font-weight: normal;"));
+            Shapes::setShape(chip, Shapes::kFilterChip);
             flow->addWidget(chip);
             connect(chip, &QPushButton::clicked, this, [this, tag] {
                 QSet<QString> tags = m_view.filter.selectedTags;
@@ -613,8 +613,7 @@ void VaultSidebar::rebuildTail()
             m_trashBadge = badge;
             badge->setAlignment(Qt::AlignCenter);
             badge->setMinimumWidth(20);
-            // Its shape only: the fill is the role's.
-            badge->setStyleSheet(QStringLiteral("border-radius: 9px; padding: 1px 6px; font-size: 11px;"));
+            Shapes::setShape(badge, Shapes::kCount);
             ColorRoles::setRole(badge, ColorRoles::kError);
             static_cast<QHBoxLayout *>(trash->layout())->addWidget(badge);
         }
