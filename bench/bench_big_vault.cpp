@@ -42,7 +42,10 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -213,6 +216,11 @@ void BM_SyncToDecrypted(benchmark::State &state)
     int busiestAfter = 0;   // states published before the longest busy stretch ended
     // The same from the first loaded state on: while the items are decrypted and published.
     double longestBusyDecrypting = 0;
+    // Of the single events the UI thread handled meanwhile, the longest: what such a stretch is made of.
+    std::vector<EventMeteredApplication::Event> longestEvents;
+    std::vector<EventMeteredApplication::Event> longestStretchEvents; // what the longest stretch above held
+    std::vector<EventMeteredApplication::Event> allEvents;
+    auto *metered = dynamic_cast<EventMeteredApplication *>(QCoreApplication::instance());
     int publishes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -237,9 +245,16 @@ void BM_SyncToDecrypted(benchmark::State &state)
                 longestBusy = now - tickCpu;
                 busiestAfter = publishes;
             }
-            if (loadedAtTick)
-                longestBusyDecrypting = std::max(longestBusyDecrypting, now - tickCpu);
-            loadedAtTick = loadedState(app.notifier().state()) != nullptr;
+            std::vector<EventMeteredApplication::Event> sinceTick = metered
+                                                                        ? metered->takeRecent()
+                                                                        : std::vector<EventMeteredApplication::Event>();
+            if (loadedAtTick && now - tickCpu > longestBusyDecrypting) {
+                longestBusyDecrypting = now - tickCpu;
+                longestStretchEvents = std::move(sinceTick);
+            }
+            const bool wasLoaded = std::exchange(loadedAtTick, loadedState(app.notifier().state()) != nullptr);
+            if (metered && loadedAtTick && !wasLoaded)
+                metered->startMetering();
             tickCpu = now;
         });
         state.ResumeTiming();
@@ -258,6 +273,12 @@ void BM_SyncToDecrypted(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
         ticker.stop();
+        if (metered) {
+            metered->stopMetering();
+            if (longestEvents.empty() || metered->longest().front().cpuMs > longestEvents.front().cpuMs)
+                longestEvents = metered->longest();
+            allEvents = metered->all();
+        }
         const double serverMs = app.serverCpuMs() - serverStart;
         processCpu += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart - serverMs;
         serverCpu += serverMs;
@@ -308,6 +329,23 @@ void BM_SyncToDecrypted(benchmark::State &state)
     state.counters["longest_ui_busy_ms"] = longestBusy;
     state.counters["longest_ui_busy_after_publishes"] = busiestAfter;
     state.counters["longest_ui_busy_decrypting_ms"] = longestBusyDecrypting;
+    state.counters["longest_ui_event_decrypting_ms"] = longestEvents.empty() ? 0 : longestEvents.front().cpuMs;
+    for (const EventMeteredApplication::Event &e : longestEvents)
+        fprintf(stderr, "  event while decrypting: %6.2f ms, type %d, %s\n", e.cpuMs, int(e.type), e.receiver);
+    // The longest stretch, and all the time while decrypting, by kind of event.
+    const auto printKinds = [](const char *what, const std::vector<EventMeteredApplication::Event> &events) {
+        for (const auto &[kind, k] : EventMeteredApplication::byKind(events))
+            if (k.cpuMs >= 0.5)
+                fprintf(stderr, "  %s: %5d x type %3d %-28s %7.2f ms, longest %5.2f ms\n", what, k.count, kind.first,
+                        kind.second.constData(), k.cpuMs, k.longestMs);
+    };
+    double inEvents = 0;
+    for (const EventMeteredApplication::Event &e : longestStretchEvents)
+        inEvents += e.cpuMs;
+    fprintf(stderr, "  the longest stretch while decrypting: %.2f ms, %.2f ms of it in %zu events\n",
+            longestBusyDecrypting, inEvents, longestStretchEvents.size());
+    printKinds("in the longest stretch", longestStretchEvents);
+    printKinds("all while decrypting", allEvents);
     state.counters["publishes"] = double(publishes) / n;
     state.counters["search_key_cpu_ms"] = searchCpu;
     state.counters["search_key_wall_ms"] = searchWall;

@@ -5,6 +5,8 @@
 
 #include "platform/memory/allocator_tuning.h"
 
+#include "event_meter.h"
+
 #include <QAccessible>
 #include <QApplication>
 
@@ -26,13 +28,14 @@
 
 // The same on the display QT_QPA_PLATFORM names, offscreen where it names none. With
 // OLVARIN_BENCH_ACCESSIBLE=1 the widgets make their accessibility events as they do for a screen
-// reader, also where no bridge takes them. `prepare` runs once the application is made.
+// reader, also where no bridge takes them. `prepare` runs once the application is made; it times
+// its events only while a benchmark asks it to.
 inline int runDisplayBenchmarks(int argc, char **argv, const std::function<void(QApplication &)> &prepare = {})
 {
     keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    EventMeteredApplication app(argc, argv);
     if (prepare)
         prepare(app);
     if (qEnvironmentVariableIntValue("OLVARIN_BENCH_ACCESSIBLE") == 1)
