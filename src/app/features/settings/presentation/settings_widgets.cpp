@@ -63,8 +63,7 @@ SettingsSectionHeader::SettingsSectionHeader(const QString &icon, QWidget *paren
     m_title->setFont(font);
     row->addWidget(m_icon);
     row->addWidget(m_title, 1);
-    paintIcon();
-    onThemeSwitch(this, [this] { paintIcon(); });
+    bindTheme(this, [this](const ColorScheme &) { paintIcon(); });
 }
 
 void SettingsSectionHeader::setTitle(const QString &title)
@@ -128,8 +127,7 @@ SettingsLinkRow::SettingsLinkRow(const QString &icon, const QString &objectName,
     row->addLayout(texts, 1);
     row->addWidget(m_chevron, 0, Qt::AlignVCenter);
     row->addWidget(m_busyIndicator, 0, Qt::AlignVCenter);
-    paintIcons();
-    onThemeSwitch(this, [this] { paintIcons(); });
+    bindTheme(this, [this](const ColorScheme &) { paintIcons(); });
 }
 
 void SettingsLinkRow::setTexts(const QString &title, const QString &subtitle)
