@@ -24,6 +24,7 @@
 #include <QCoroTask>
 
 #include "support/await_task.h"
+#include "support/sqlite_tool.h"
 #include "test_main/olvarin_test.h"
 
 namespace {
@@ -172,14 +173,6 @@ private:
         answer["ciphers"] = ciphers;
         m_env.server->setSyncAnswer(QJsonDocument(answer).toJson());
         return changed;
-    }
-
-    QString sqlite(const QString &sql, const QString &path = VaultCacheService::databasePath())
-    {
-        QProcess p;
-        p.start(QStringLiteral("sqlite3"), {path, sql});
-        p.waitForFinished(120000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
     // Damages the cache file as a disk or a crash may: its header, the page of a table, or its

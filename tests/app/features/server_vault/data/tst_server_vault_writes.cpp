@@ -14,6 +14,7 @@
 #include "support/sent_records_check.h"
 #include "support/test_http_server.h"
 #include "support/server_vault_env.h"
+#include "support/sqlite_tool.h"
 #include "test_main/olvarin_test.h"
 
 #include <QFile>
@@ -108,14 +109,6 @@ class TestServerVaultWrites : public QObject
     std::unique_ptr<ServerVault> m_vault;
 
     void newServerVault() { m_vault = m_env.newServerVault(); }
-
-    QString sqlite(const QString &sql, const QString &path)
-    {
-        QProcess p;
-        p.start(QStringLiteral("sqlite3"), {path, sql});
-        p.waitForFinished(120000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
 
     // The user's and the organisation's keys, for the Python side.
     QJsonObject keyInput() const

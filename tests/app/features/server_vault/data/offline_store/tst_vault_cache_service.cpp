@@ -24,18 +24,10 @@
 
 #include "support/await_task.h"
 #include "support/server_vault_env.h"
+#include "support/sqlite_tool.h"
 #include "test_main/olvarin_test.h"
 
 namespace {
-
-// Runs the sqlite3 tool on a file (the cache file unless told); its standard output, trimmed.
-QString sqlite(const QString &sql, const QString &path = VaultCacheService::databasePath())
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {path, sql});
-    p.waitForFinished(120000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 QString outboxSql(const QString &sql)
 {
