@@ -300,9 +300,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
             QApplication::sendEvent(app.page->searchField(), &press);
             searchSlice = std::max(searchSlice, cpuMs(CLOCK_THREAD_CPUTIME_ID) - keyStart);
             const QString typed = app.page->searchField()->text();
-            const auto shown = [&] {
-                return app.container->read(vaultStoreProvider).browsing().filter().searchQuery == typed;
-            };
+            const auto shown = [&] { return app.page->browsing().filter().searchQuery == typed; };
             do {
                 const double sliceStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
                 QCoreApplication::processEvents(shown() ? QEventLoop::AllEvents

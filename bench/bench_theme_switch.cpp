@@ -44,7 +44,8 @@ struct Screens
     {
         new LocalizationScope(&vaultWindow, QStringLiteral("en"));
         auto *layout = new QVBoxLayout(&vaultWindow);
-        layout->addWidget(serverVaultPage(container, &vaultWindow));
+        VaultPage *page = serverVaultPage(container, &vaultWindow);
+        layout->addWidget(page);
         vaultWindow.resize(1200, 800);
         vaultWindow.show();
         QList<VaultItemShell> shells;
@@ -54,7 +55,7 @@ struct Screens
             RefusedWrite{1, QStringLiteral("1"), QStringLiteral("Account 1"), RefusedWrite::Reason::OutOfDate, 409}};
         store->v.syncFailure = std::make_exception_ptr(CodedException(QStringLiteral("sync_answer_unrecognised")));
         store->load(shells);
-        store->browsing().selectItem(QStringLiteral("1"));
+        page->browsing().selectItem(QStringLiteral("1"));
         settings.open();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();

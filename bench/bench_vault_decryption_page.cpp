@@ -155,7 +155,7 @@ void BM_NotifierDecryption(benchmark::State &state)
         // The loaded list's first frame belongs to the sync, not to the decryption.
         QCoreApplication::processEvents();
         if (searching)
-            p.container->read(vaultStoreProvider).browsing().setSearchQuery(QStringLiteral("er.1"));
+            p.page->browsing().setSearchQuery(QStringLiteral("er.1"));
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);

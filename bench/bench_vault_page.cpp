@@ -204,7 +204,7 @@ void BM_TypeSearch(benchmark::State &state)
         p.cpuWorst = before;
     }
     p.page->searchField()->clear();
-    p.store->browsing().setSearchQuery(QString());
+    p.page->browsing().setSearchQuery(QString());
     p.pageWorst = 0;
     double worst = 0;
     for (auto _ : state) {
@@ -213,7 +213,7 @@ void BM_TypeSearch(benchmark::State &state)
         }
         state.PauseTiming();
         p.page->searchField()->clear();
-        p.store->browsing().setSearchQuery(QString());
+        p.page->browsing().setSearchQuery(QString());
         state.ResumeTiming();
     }
     state.counters["max_keystroke_stall_ms"] = worst;
@@ -286,7 +286,7 @@ void BM_SearchKeyResult(benchmark::State &state)
     std::sort(longest.begin(), longest.end());
     std::sort(cpu.begin(), cpu.end());
     std::sort(step.begin(), step.end());
-    state.counters["hits"] = double(p.store->v.filteredShells.size());
+    state.counters["hits"] = double(p.page->view().filteredShells.size());
     state.counters["key_cpu_ms"] = keyWorst;
     state.counters["median_longest_ui_slice_ms"] = longest[longest.size() / 2];
     state.counters["max_longest_ui_slice_ms"] = longest.back();

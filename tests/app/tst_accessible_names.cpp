@@ -117,7 +117,7 @@ private Q_SLOTS:
         // The list with its rows, then the selected item's detail panel.
         QStringList missing = unnamedInteractiveElements(f->root.get());
         QVERIFY2(missing.isEmpty(), qPrintable(named(missing)));
-        f->store->browsing().selectItem(QStringLiteral("1"));
+        page->browsing().selectItem(QStringLiteral("1"));
         QTRY_COMPARE(page->findChild<QStackedWidget *>("detailPane")->currentIndex(), 2);
         missing = unnamedInteractiveElements(f->root.get());
         QVERIFY2(missing.isEmpty(), qPrintable(named(missing)));
@@ -201,14 +201,14 @@ private Q_SLOTS:
         QCOMPARE(logins->role(), QAccessible::TreeItem);
         QVERIFY(logins->text(QAccessible::Name).startsWith(QStringLiteral("Logins, ")));
         QVERIFY(selectThroughAccessibility(logins));
-        QCOMPARE(f->store->v.filter.typeFilter, std::optional(CipherType::Login));
+        QCOMPARE(page->browsing().filter().typeFilter, std::optional(CipherType::Login));
         QTRY_VERIFY(accessibleRow(sidebar->sectionView(SidebarModel::Categories), 1)->state().selected);
 
         QAccessibleInterface *work = accessibleRow(sidebar->sectionView(SidebarModel::Folders), 1);
         QVERIFY(work);
         QCOMPARE(work->text(QAccessible::Name), QStringLiteral("Work"));
         QVERIFY(selectThroughAccessibility(work));
-        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional<QString>(QStringLiteral("f1")));
+        QCOMPARE(page->browsing().filter().selectedFolderId, std::optional<QString>(QStringLiteral("f1")));
         QTRY_VERIFY(accessibleRow(sidebar->sectionView(SidebarModel::Folders), 1)->state().selected);
 
         f->root->activateWindow();
@@ -217,7 +217,7 @@ private Q_SLOTS:
         trash->setFocus();
         QTRY_VERIFY(trash->hasFocus());
         QTest::keyClick(trash, Qt::Key_Space);
-        QVERIFY(f->store->v.filter.showTrash);
+        QVERIFY(page->browsing().filter().showTrash);
         // The rebuilt sidebar keeps the keyboard on the same entry.
         QTRY_VERIFY(sidebar->findChild<SidebarRow *>("trashRow")->hasFocus());
     }

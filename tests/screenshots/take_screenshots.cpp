@@ -293,7 +293,7 @@ void offlineCard(const Shot &shot)
     f.root->resize(kWindow);
     f.root->show();
     (void)QTest::qWaitForWindowExposed(f.root.get());
-    f.store->browsing().selectItem(card.id);
+    page->browsing().selectItem(card.id);
     QTest::qWait(500);
     save(shot, QStringLiteral("offline_banner_card_expiry"), f.root.get());
 }
@@ -313,7 +313,7 @@ void unconfirmedChanges(const Shot &shot)
     f.root->resize(kWindow);
     f.root->show();
     (void)QTest::qWaitForWindowExposed(f.root.get());
-    f.store->browsing().selectItem(QStringLiteral("1"));
+    page->browsing().selectItem(QStringLiteral("1"));
     f.store->failingId = QStringLiteral("1");
     for (const char *code : {"write_unconfirmed", "write_waits_for_earlier"}) {
         f.store->failingCode = QString::fromLatin1(code);
@@ -356,7 +356,7 @@ void vaultLayouts(const Shot &shot)
         f.root->resize(kWindow);
         f.root->show();
         (void)QTest::qWaitForWindowExposed(f.root.get());
-        f.store->browsing().selectItem(QStringLiteral("mail"));
+        page->browsing().selectItem(QStringLiteral("mail"));
         wideAndNarrow(*f.root, QStringLiteral("server_vault_page"));
     }
     LocalTestEnv env;
@@ -376,7 +376,7 @@ void vaultLayouts(const Shot &shot)
     root.resize(kWindow);
     root.show();
     (void)QTest::qWaitForWindowExposed(&root);
-    VaultBrowsing &browsing = env.container->read(vaultStoreProvider).browsing();
+    VaultBrowsing &browsing = page->browsing();
     for (const VaultItemShell &shell : browsing.view().filteredShells) {
         if (shell.name == QLatin1String("mail"))
             browsing.selectItem(shell.id);
@@ -414,7 +414,8 @@ void liveSwitch(const Shot &shot, bool dark)
     VaultPageFixture f;
     auto *layout = new QVBoxLayout(f.root.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(serverVaultPage(*f.container, f.root.get()));
+    VaultPage *page = serverVaultPage(*f.container, f.root.get());
+    layout->addWidget(page);
     HttpRequest sync;
     sync.path = QStringLiteral("/api/sync");
     f.store->v.isOffline = true;
@@ -429,7 +430,7 @@ void liveSwitch(const Shot &shot, bool dark)
     f.root->resize(kWindow);
     f.root->show();
     (void)QTest::qWaitForWindowExposed(f.root.get());
-    f.store->browsing().selectItem(QStringLiteral("mail"));
+    page->browsing().selectItem(QStringLiteral("mail"));
 
     LocalTestEnv env;
     env.chooseLocalMode();

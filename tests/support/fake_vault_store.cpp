@@ -7,20 +7,15 @@ FakeVaultStore::FakeVaultStore(std::shared_ptr<VaultStore> behind) : m_behind(st
     if (m_behind) {
         connect(m_behind.get(), &VaultStore::changed, this, &VaultStore::changed);
         connect(m_behind.get(), &VaultSession::sessionEnded, this, &VaultSession::sessionEnded);
+        connect(m_behind.get(), &VaultStore::contentsChanged, this, &VaultStore::contentsChanged);
+        connect(m_behind.get(), &VaultStore::itemSaved, this, &VaultStore::itemSaved);
+        connect(m_behind.get(), &VaultStore::shownItemLeft, this, &VaultStore::shownItemLeft);
         connect(m_behind.get(), &VaultSession::sessionChanged, this,
                 [this] { setSessionState(m_behind->sessionState()); });
         setSessionState(m_behind->sessionState());
         return;
     }
     setSessionState(State::Open);
-    // `v` shows what the page chose, as the stores' views do.
-    connect(this, &VaultStore::changed, this, [this] {
-        const bool refiltered = v.filter != m_browsing.filter();
-        v.filter = m_browsing.filter();
-        v.selection = m_browsing.selection();
-        if (refiltered)
-            refilter();
-    });
 }
 
 VaultBrowsing::Features FakeVaultStore::browsingFeatures() const

@@ -37,8 +37,8 @@ public:
     // When set, create() and save() run this instead of storing the item (to fail, or to wait).
     StoreHook onStore;
 
-    // On its own: what the page shows. An id the view lists as decrypted reads as its shell unless
-    // `items` holds it. Its filter and selection follow the page's browsing, its list the filter.
+    // On its own: what the vault lists with no filter (listing() filters it for any other). An id
+    // the view lists as decrypted reads as its shell unless `items` holds it.
     VaultPageView v;
     // On its own: the items the page showed and the server's actions it was asked for, in order
     // ("select:id" or "select:<none>", "sync", …).
@@ -89,7 +89,6 @@ public:
     QCoro::Task<> complete() override;
     QCoro::Task<> refresh() override;
     std::optional<VaultStatisticsJob> watchStatistics(Ref &ref) const override;
-    VaultBrowsing &browsing() override { return m_behind ? m_behind->browsing() : m_browsing; }
     VaultBrowsing::Features browsingFeatures() const override;
     VaultPageView listing(const VaultFilter &filter) const override;
     void showItem(std::optional<QString> id) override;

@@ -245,7 +245,7 @@ private Q_SLOTS:
         QObject page;
         int told = 0;
         const VaultStoreWatch watch(*container, &page, [&told] { ++told; });
-        const auto status = [&] { return container->read(vaultStoreProvider).browsing().view().status; };
+        const auto status = [&] { return container->read(vaultStoreProvider).listing(VaultFilter()).status; };
         QCOMPARE(status(), VaultPageView::Status::Initial);
         QVERIFY(container->read(vaultStoreProvider).serverActions());
         QVERIFY(!container->read(vaultStoreProvider).paging());

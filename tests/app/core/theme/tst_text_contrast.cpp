@@ -344,7 +344,7 @@ private Q_SLOTS:
             auto *layout = new QVBoxLayout(window);
             layout->setContentsMargins(0, 0, 0, 0);
             if (screen == QLatin1String("local")) {
-                local->browsing();
+                local->store(); // the local mode, chosen before the page reads the vault in use
                 layout->addWidget(localVaultPage(*local->container, window));
             } else {
                 layout->addWidget(new LocalSetupPage(*local->container, window));
@@ -357,7 +357,8 @@ private Q_SLOTS:
             window = vault->root.get();
             auto *layout = new QVBoxLayout(window);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(serverVaultPage(*vault->container, window));
+            VaultPage *page = serverVaultPage(*vault->container, window);
+            layout->addWidget(page);
             window->resize(1280, 800);
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -371,7 +372,7 @@ private Q_SLOTS:
             vault->store->load(
                 {first, FakeVaultStore::shell("2", "Bank", QStringLiteral("f1")), FakeVaultStore::shell("3", "Wifi")},
                 {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}});
-            vault->store->browsing().selectItem(QStringLiteral("1"));
+            page->browsing().selectItem(QStringLiteral("1"));
             if (screen == QLatin1String("offline")) {
                 HttpRequest sync;
                 sync.path = QStringLiteral("/api/sync");
@@ -429,13 +430,14 @@ private Q_SLOTS:
         QWidget *window = vault.root.get();
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(serverVaultPage(*vault.container, window));
+        VaultPage *page = serverVaultPage(*vault.container, window);
+        layout->addWidget(page);
         window->resize(1280, 800);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         vault.store->load({FakeVaultStore::shell("1", "Forge"), FakeVaultStore::shell("2", "Bank")});
         // An item open: the empty pane's placeholder picture is faint by design.
-        vault.store->browsing().selectItem(QStringLiteral("1"));
+        page->browsing().selectItem(QStringLiteral("1"));
         settle(theme);
         const auto raise = [&] {
             if (refused)

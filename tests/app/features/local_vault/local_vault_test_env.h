@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/page_browsing.h"
 #include "support/offline_services.h"
 
 #include "core/storage/secure_storage_service.h"
@@ -47,7 +48,11 @@ public:
     {
         pointOutsideServicesAtClosedPort(*preferences);
     }
-    ~LocalTestEnv() { container.reset(); }
+    ~LocalTestEnv()
+    {
+        m_browsing.reset();
+        container.reset();
+    }
 
     // Memory-backed when the machine has one: every vault write is an fsync'ed transaction.
     static QString tempRoot()
@@ -97,8 +102,13 @@ public:
             chooseLocalMode();
         return container->read(vaultStoreProvider);
     }
-    // The page's browsing of the local vault, through the store of the local mode.
-    VaultBrowsing &browsing() { return store().browsing(); }
+    // A browsing of the local vault as the page's, over the store of the local mode: made at the
+    // first call, it follows what the store tells from then on.
+    VaultBrowsing &browsing()
+    {
+        store();
+        return m_browsing.of(*container);
+    }
     // What the page lists of the loaded items with its filter.
     QList<VaultItem> listedItems()
     {
@@ -119,6 +129,7 @@ public:
 
 private:
     bool m_localModeChosen = false;
+    PageBrowsing m_browsing;
 };
 
 inline VaultItem standaloneTestItem(const QString &name, CipherType type = CipherType::Login,

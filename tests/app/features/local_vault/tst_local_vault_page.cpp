@@ -28,7 +28,7 @@ struct ShownPage
 {
     ShownPage(LocalTestEnv &env, int width) : scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
     {
-        env.browsing(); // the local mode, chosen once: its store keeps what the page chose
+        env.store(); // the local mode, chosen before the page reads the vault in use
         page = localVaultPage(*env.container, &root);
         root.resize(width, 700);
         page->resize(width, 700);
@@ -178,9 +178,8 @@ void TestLocalVaultPage::hiddenPasswordRevealAndCopy()
     const QString password = QStringLiteral("abcdefghijklmnopqrstuvwxy"); // 25 characters
     VaultItem item = standaloneTestItem(QStringLiteral("mail"));
     item.login->password = password;
-    env.browsing(); // the store of the mode hears of the save: the page shows the item saved
+    ShownPage shown(env, 1000); // the page hears of the save: it shows the item saved
     awaitTask(env.store().store(item));
-    ShownPage shown(env, 1000);
     // The detail is the vault page's detail panel, given the local vault's mask.
     const auto detail = [&] { return shown.page->findChild<QWidget *>("vaultDetailPanel"); };
     QTRY_VERIFY(detail() && detail()->isVisible());
@@ -243,9 +242,8 @@ void TestLocalVaultPage::deleteAsksInTheDestructiveStyle()
 {
     LocalTestEnv env;
     awaitTask(env.auth().createVault(kLocalVaultPassword));
-    env.browsing(); // the store of the mode hears of the save: the page shows the item saved
+    ShownPage shown(env, 1000); // the page hears of the save: it shows the item saved
     awaitTask(env.store().store(standaloneTestItem(QStringLiteral("mail"))));
-    ShownPage shown(env, 1000);
     QTRY_VERIFY(shown.page->findChild<QWidget *>("vaultDetailPanel")->isVisible());
     deleteThroughDialog(shown.page);
     QTRY_VERIFY(env.loaded().items.isEmpty());

@@ -7,6 +7,7 @@
 #include "features/vault/domain/vault_store.h"
 #include "local_vault_test_env.h"
 #include "support/fake_server_vault.h"
+#include "support/fake_vault_store.h"
 #include "support/seeded_vault_notifier.h"
 #include "test_main/olvarin_test.h"
 
@@ -243,7 +244,7 @@ private Q_SLOTS:
 
         LocalTestEnv env(browsedVaultOverrides(local));
         openBrowsedVault(env, local);
-        VaultBrowsing &browsing = env.container->read(vaultStoreProvider).browsing();
+        VaultBrowsing browsing(env.container->read(vaultStoreProvider).shared_from_this());
         QVERIFY(browsing.view().isLoaded());
         QCOMPARE(sortedIds(browsing.view().filteredShells), (QStringList{"a1", "b2", "c3"}));
 
@@ -319,7 +320,7 @@ private Q_SLOTS:
             seededServerVaultNotifier(serverBrowsedState()),
             vaultStoreProvider.overrideWith(makeServerVaultStore),
         });
-        VaultBrowsing &browsing = env.container->read(vaultStoreProvider).browsing();
+        VaultBrowsing browsing(env.container->read(vaultStoreProvider).shared_from_this());
         for (const QString &call : calls)
             callPage(browsing, call);
 
@@ -353,9 +354,8 @@ private Q_SLOTS:
         }
     }
 
-    // A store tells what it did instead of choosing on a page: any browsing over it, not only
-    // the one it holds, shows the item saved, lets go of the item that left, and starts afresh
-    // when the session ends.
+    // A store tells what it did instead of choosing on a page: a browsing over it shows the item
+    // saved, lets go of the item that left, and starts afresh when the session ends.
     void everyBrowsingFollowsWhatTheStoreTells_data()
     {
         QTest::addColumn<bool>("local");
@@ -385,7 +385,7 @@ private Q_SLOTS:
         LocalTestEnv env(browsedVaultOverrides(local));
         openBrowsedVault(env, local);
         VaultStore &store = env.container->read(vaultStoreProvider);
-        VaultBrowsing own(store);
+        VaultBrowsing own(store.shared_from_this());
         callPage(own, QStringLiteral("folder:f1"));
         callPage(own, QStringLiteral("select:a1"));
         QCOMPARE(own.view().selection.selectedItemId, QStringLiteral("a1"));
@@ -407,6 +407,36 @@ private Q_SLOTS:
         QCOMPARE(own.selection().selectedItemId.value_or(QString()), selected == "new" ? created : selected);
         if (write != "lock")
             QVERIFY(view.isLoaded());
+    }
+
+    // A change of mode puts another vault in place of the one browsed: nothing chosen stays, and
+    // only the new vault is followed from then on.
+    void anotherVaultStartsAfresh()
+    {
+        auto first = std::make_shared<FakeVaultStore>();
+        auto second = std::make_shared<FakeVaultStore>();
+        for (FakeVaultStore *store : {first.get(), second.get()})
+            store->load(
+                {FakeVaultStore::shell("a1", "Alpha", QStringLiteral("f1")), FakeVaultStore::shell("b2", "Bravo")},
+                {kWork});
+        int told = 0;
+        VaultBrowsing browsing(first, [&told] { ++told; });
+        callPage(browsing, QStringLiteral("folder:f1"));
+        callPage(browsing, QStringLiteral("select:a1"));
+        QCOMPARE(told, 2);
+
+        browsing.setStore(second);
+        QCOMPARE(&browsing.store(), second.get());
+        QCOMPARE(told, 3);
+        QVERIFY(browsing.filter() == VaultFilter());
+        QVERIFY(browsing.selection() == VaultSelection());
+        Q_EMIT first->itemSaved(QStringLiteral("b2"));
+        QVERIFY(!browsing.selection().selectedItemId);
+        Q_EMIT second->itemSaved(QStringLiteral("b2"));
+        QCOMPARE(browsing.selection().selectedItemId, QStringLiteral("b2"));
+        // The new vault keeps the item shown decrypted; the old one heard nothing more.
+        QCOMPARE(second->calls, QStringList{QStringLiteral("select:b2")});
+        QCOMPARE(first->calls, (QStringList{QStringLiteral("select:a1")}));
     }
 };
 

@@ -58,7 +58,7 @@ private Q_SLOTS:
         QCOMPARE(f.workers->runs(), 1);
 
         // A vault change does not recompute it; a refresh does.
-        f.container->read(vaultStoreProvider).browsing().setSearchQuery("x");
+        Q_EMIT f.container->read(vaultStoreProvider).changed();
         QCOMPARE(f.report().totalLogins, 2);
         QCOMPARE(f.workers->runs(), 1);
         awaitTask(f.notifier().refresh());

@@ -246,7 +246,7 @@ QWidget *LocalVaultLayout::buildNarrow()
     };
     connect(drawerButton, &QToolButton::clicked, this, [drawer] { drawer->setVisible(!drawer->isVisible()); });
     connect(newItem, &QToolButton::clicked, this, [this] {
-        if (m_page->store().browsing().view().isLoaded())
+        if (m_page->browsing().view().isLoaded())
             m_page->sidebar()->showNewItemDialog();
     });
     connect(settings, &QToolButton::clicked, m_page, &VaultPage::settingsRequested);
@@ -258,7 +258,7 @@ QWidget *LocalVaultLayout::buildNarrow()
         nameButton(newItem, l.vaultNewItem());
         nameButton(settings, l.settingsTitle());
         nameButton(back, l.commonBack());
-        newItem->setEnabled(m_page->store().browsing().view().isLoaded());
+        newItem->setEnabled(m_page->browsing().view().isLoaded());
     });
     return layout;
 }
@@ -296,7 +296,7 @@ void LocalVaultLayout::pagePressed()
 void LocalVaultLayout::createFolder()
 {
     const auto l = AppLocalizations::of(m_page);
-    if (!l || !m_page->store().browsing().view().isLoaded())
+    if (!l || !m_page->browsing().view().isLoaded())
         return;
     QPointer<VaultPage> page(m_page);
     SmallDialogs::askText(m_page, l->vaultNewFolder(), l->vaultFieldName(), QString(), l->commonCancel(),

@@ -89,7 +89,7 @@ void ServerVaultLayout::attach(VaultPage &page)
     buildDrawer();
 
     connect(m_destinations, &QButtonGroup::idClicked, this,
-            [this](int id) { m_page->store().browsing().setTypeFilter(typeForIndex(id)); });
+            [this](int id) { m_page->browsing().setTypeFilter(typeForIndex(id)); });
     connectItemActions();
     connect(&page, &VaultPage::profilesRequested, this, [this] { openVaultProfiles(m_page, m_container); });
     installShortcuts();
@@ -220,7 +220,7 @@ void ServerVaultLayout::installShortcuts()
     shortcutActions.newItem = [this](CipherType type) {
         VaultEditPage::open(m_page, m_container, VaultEditPage::blankItem(type));
     };
-    new VaultShortcutsWrapper(m_page, m_page->searchField(), m_container, shortcutActions);
+    new VaultShortcutsWrapper(m_page, m_page->searchField(), m_container, m_page->browsing(), shortcutActions);
 }
 
 void ServerVaultLayout::renderTexts()

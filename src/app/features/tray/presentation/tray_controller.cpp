@@ -149,7 +149,7 @@ void TrayController::followVault()
         tray().updateFavorites(favoritesOf(store), m_labels);
         return;
     }
-    const VaultPageView::Status status = store.hasServerAccount() ? store.browsing().view().status
+    const VaultPageView::Status status = store.hasServerAccount() ? store.listing(VaultFilter()).status
                                                                   : VaultPageView::Status::Initial;
     if (status != VaultPageView::Status::Loading && status != VaultPageView::Status::NoValue)
         tray().setLocked(m_labels);

@@ -3,25 +3,12 @@
 #include "core/error_reporter.h"
 #include "features/vault/domain/vault_store.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
-VaultBrowsing::VaultBrowsing(VaultStore &store) : m_store(store)
+VaultBrowsing::VaultBrowsing(std::shared_ptr<VaultStore> store, std::function<void()> changed)
+    : m_store(std::move(store)), m_changed(std::move(changed))
 {
-    m_storeConnections = {
-        // The next session starts with nothing chosen on the page.
-        QObject::connect(&store, &VaultSession::sessionEnded, [this] { reset(); }),
-        QObject::connect(&store, &VaultStore::contentsChanged,
-                         [this](const VaultContents &contents) { keepWithin(contents); }),
-        QObject::connect(&store, &VaultStore::itemSaved, [this](const QString &id) { selectItem(id); }),
-        QObject::connect(&store, &VaultStore::shownItemLeft,
-                         [this](bool ticked) {
-                             selectItem(std::nullopt);
-                             if (ticked)
-                                 clearBulkSelection();
-                         }),
-    };
+    follow();
 }
 
 VaultBrowsing::~VaultBrowsing()
@@ -31,20 +18,50 @@ VaultBrowsing::~VaultBrowsing()
     cancelSearch();
 }
 
+void VaultBrowsing::follow()
+{
+    VaultStore *store = m_store.get();
+    m_storeConnections = {
+        // The next session starts with nothing chosen on the page.
+        QObject::connect(store, &VaultSession::sessionEnded, [this] { reset(); }),
+        QObject::connect(store, &VaultStore::contentsChanged,
+                         [this](const VaultContents &contents) { keepWithin(contents); }),
+        QObject::connect(store, &VaultStore::itemSaved, [this](const QString &id) { selectItem(id); }),
+        QObject::connect(store, &VaultStore::shownItemLeft,
+                         [this](bool ticked) {
+                             selectItem(std::nullopt);
+                             if (ticked)
+                                 clearBulkSelection();
+                         }),
+    };
+}
+
+void VaultBrowsing::setStore(std::shared_ptr<VaultStore> store)
+{
+    if (store == m_store)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_storeConnections))
+        QObject::disconnect(connection);
+    m_store = std::move(store);
+    follow();
+    reset();
+}
+
 bool VaultBrowsing::isLoaded() const
 {
     // As the page sees it: the store lists its contents.
-    return m_store.listing(m_filter).isLoaded();
+    return m_store->listing(m_filter).isLoaded();
 }
 
 void VaultBrowsing::changed()
 {
-    Q_EMIT m_store.changed();
+    if (m_changed)
+        m_changed();
 }
 
 VaultPageView VaultBrowsing::view() const
 {
-    VaultPageView view = m_store.listing(m_filter);
+    VaultPageView view = m_store->listing(m_filter);
     if (view.isLoaded()) {
         view.filter = m_filter;
         view.selection = m_selection;
@@ -60,7 +77,7 @@ void VaultBrowsing::setSelection(VaultSelection selection)
     m_selection = std::move(selection);
     changed();
     if (shownChanged)
-        m_store.showItem(m_selection.selectedItemId);
+        m_store->showItem(m_selection.selectedItemId);
 }
 
 void VaultBrowsing::cancelSearch()
@@ -74,15 +91,15 @@ void VaultBrowsing::setSearchQuery(const QString &query)
 {
     // Whatever a key asks for, a search started by an earlier key has nothing more to say.
     cancelSearch();
-    const VaultPageView now = m_store.listing(m_filter);
+    const VaultPageView now = m_store->listing(m_filter);
     if (!now.isLoaded())
         return;
     VaultFilter next = m_filter;
     next.searchQuery = query;
     // A query searches the whole vault: a vault read in pages reads the rest, and the list grows
     // as it arrives.
-    if (!query.isEmpty() && m_store.paging() && now.hasMore)
-        launchReported(m_store.complete(), QStringLiteral("search"));
+    if (!query.isEmpty() && m_store->paging() && now.hasMore)
+        launchReported(m_store->complete(), QStringLiteral("search"));
     if (next == m_filter) {
         setSelection(VaultSelection{.bulkSelectedIds = m_selection.bulkSelectedIds});
         return;
@@ -91,20 +108,20 @@ void VaultBrowsing::setSearchQuery(const QString &query)
     launchReported(searchThenList(std::move(next), m_searchCancelled), QStringLiteral("search"));
 }
 
-// Does not touch this object after its wait unless the store, its owner, is still there.
+// Does not touch this object after its wait once cancelled: its end, or another store, cancels.
 QCoro::Task<> VaultBrowsing::searchThenList(VaultFilter filter, std::shared_ptr<std::atomic<bool>> cancelled)
 {
-    const QPointer<VaultStore> store(&m_store);
-    QCoro::Task<bool> listing = m_store.prepareListing(filter, cancelled);
+    const std::shared_ptr<VaultStore> store = m_store;
+    QCoro::Task<bool> listing = store->prepareListing(filter, cancelled);
     const bool listed = co_await listing;
-    if (!store || cancelled->load() || !listed)
+    if (cancelled->load() || !listed)
         co_return;
     m_searchCancelled.reset();
     // A choice made meanwhile stays: the query settles with it.
     m_filter.searchQuery = filter.searchQuery;
     m_selection.selectedItemId.reset();
     changed();
-    m_store.showItem(std::nullopt);
+    m_store->showItem(std::nullopt);
 }
 
 void VaultBrowsing::applyFilter(const VaultFilter &filter)
@@ -118,7 +135,7 @@ void VaultBrowsing::applyFilter(const VaultFilter &filter)
     m_selection.selectedItemId.reset();
     changed();
     if (shown)
-        m_store.showItem(std::nullopt);
+        m_store->showItem(std::nullopt);
 }
 
 void VaultBrowsing::setTypeFilter(std::optional<CipherType> type)
@@ -146,7 +163,7 @@ void VaultBrowsing::setFolderFilter(std::optional<QString> id)
 
 void VaultBrowsing::setCollectionFilter(std::optional<QString> id)
 {
-    if (!isLoaded() || !m_store.browsingFeatures().collections)
+    if (!isLoaded() || !m_store->browsingFeatures().collections)
         return;
     VaultFilter filter = m_filter;
     filter.typeFilter.reset();
@@ -158,7 +175,7 @@ void VaultBrowsing::setCollectionFilter(std::optional<QString> id)
 
 void VaultBrowsing::setTagFilter(QSet<QString> tags)
 {
-    if (!isLoaded() || !m_store.browsingFeatures().tags)
+    if (!isLoaded() || !m_store->browsingFeatures().tags)
         return;
     VaultFilter filter = m_filter;
     filter.selectedTags = std::move(tags);
@@ -168,7 +185,7 @@ void VaultBrowsing::setTagFilter(QSet<QString> tags)
 void VaultBrowsing::setShowTrash(bool show)
 {
     // The trash, and the way back from it, start with nothing chosen and no search.
-    if (isLoaded() && m_store.browsingFeatures().trash)
+    if (isLoaded() && m_store->browsingFeatures().trash)
         applyFilter(VaultFilter{.showTrash = show});
 }
 
@@ -180,7 +197,7 @@ void VaultBrowsing::selectItem(std::optional<QString> id)
 
 void VaultBrowsing::toggleBulkSelection(const QString &id)
 {
-    if (!isLoaded() || !m_store.browsingFeatures().bulkSelection)
+    if (!isLoaded() || !m_store->browsingFeatures().bulkSelection)
         return;
     VaultSelection next = m_selection;
     if (!next.bulkSelectedIds.removeOne(id))
@@ -190,13 +207,13 @@ void VaultBrowsing::toggleBulkSelection(const QString &id)
 
 void VaultBrowsing::clearBulkSelection()
 {
-    if (isLoaded() && m_store.browsingFeatures().bulkSelection)
+    if (isLoaded() && m_store->browsingFeatures().bulkSelection)
         setSelection(VaultSelection{.selectedItemId = m_selection.selectedItemId});
 }
 
 void VaultBrowsing::selectAllVisible()
 {
-    if (!isLoaded() || !m_store.browsingFeatures().bulkSelection)
+    if (!isLoaded() || !m_store->browsingFeatures().bulkSelection)
         return;
     VaultSelection next = m_selection;
     next.bulkSelectedIds.clear();
@@ -252,7 +269,7 @@ void VaultBrowsing::keepWithin(const VaultContents &contents)
     m_selection = chosenNow;
     changed();
     if (shownChanged)
-        m_store.showItem(m_selection.selectedItemId);
+        m_store->showItem(m_selection.selectedItemId);
 }
 
 void VaultBrowsing::reset()

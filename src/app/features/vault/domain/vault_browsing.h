@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,8 +22,8 @@ class VaultStore;
 // The page's state over the vault in use: its filter (search, type, folder, collection, tags,
 // trash), its selection (the item shown, the items ticked together) and the view they give of
 // the store's contents. Held above the store, for both modes: the store lists what a filter lets
-// through; which item is shown and which are ticked is the page's alone. What the vault has not
-// (a trash, collections, tags or several selected items) is ignored.
+// through; which item is shown and which are ticked is the page's alone, and the page owns it.
+// What the vault has not (a trash, collections, tags or several selected items) is ignored.
 class VaultBrowsing final
 {
 public:
@@ -36,11 +37,16 @@ public:
     };
 
     // Follows what `store` announces (a session ended, contents changed, an item saved or gone
-    // from where it was shown) while both live; `store` outlives this object.
-    explicit VaultBrowsing(VaultStore &store);
+    // from where it was shown), and calls `changed` on each change of the filter or selection.
+    VaultBrowsing(std::shared_ptr<VaultStore> store, std::function<void()> changed = {});
     ~VaultBrowsing();
     VaultBrowsing(const VaultBrowsing &) = delete;
     VaultBrowsing &operator=(const VaultBrowsing &) = delete;
+
+    // The vault browsed.
+    VaultStore &store() const { return *m_store; }
+    // Another vault in place of the one browsed (a change of mode): nothing stays chosen.
+    void setStore(std::shared_ptr<VaultStore> store);
 
     VaultPageView view() const;
     const VaultFilter &filter() const { return m_filter; }
@@ -77,8 +83,10 @@ private:
     void cancelSearch();
     QCoro::Task<> searchThenList(VaultFilter filter, std::shared_ptr<std::atomic<bool>> cancelled);
     void changed();
+    void follow();
 
-    VaultStore &m_store;
+    std::shared_ptr<VaultStore> m_store;
+    std::function<void()> m_changed;
     VaultFilter m_filter;
     VaultSelection m_selection;
     std::shared_ptr<std::atomic<bool>> m_searchCancelled; // of the search still listed

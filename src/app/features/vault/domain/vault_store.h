@@ -110,8 +110,6 @@ public:
     // the vault's state, so that the provider building it is built again when the vault changes.
     virtual std::optional<VaultStatisticsJob> watchStatistics(Ref &ref) const = 0;
 
-    // The page's filter and selection over this vault.
-    virtual VaultBrowsing &browsing() { return m_browsing; }
     // Which of the filters and selections the vault has beyond search, type and folder.
     virtual VaultBrowsing::Features browsingFeatures() const = 0;
     // What the page shows of the vault with this filter, all but the selection, which is the
@@ -141,9 +139,6 @@ Q_SIGNALS:
     // The item the page shows left its place (moved to or out of the trash, deleted, or another
     // profile shown): the page shows none, and with `ticked` ticks none either.
     void shownItemLeft(bool ticked);
-
-protected:
-    VaultBrowsing m_browsing{*this};
 };
 
 // The store of the vault in use; the application picks it by the vault mode. Code that waits

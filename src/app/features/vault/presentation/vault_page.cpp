@@ -11,19 +11,24 @@
 #include <QLineEdit>
 
 VaultPage::VaultPage(ProviderContainer &container, std::unique_ptr<VaultPageLayout> layout, QWidget *parent)
-    : QWidget(parent), m_container(container), m_layout(std::move(layout))
+    : QWidget(parent), m_container(container), m_layout(std::move(layout)),
+      m_browsing(container.read(vaultStoreProvider).shared_from_this(), [this] { render(); })
 {
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("searchField"));
-    m_sidebar = new VaultSidebar(container, m_search, m_layout->sidebarFeatures(), this);
-    m_list = new ListPanel(container, m_search, m_layout->listFeatures(), this);
+    m_sidebar = new VaultSidebar(container, m_browsing, m_search, m_layout->sidebarFeatures(), this);
+    m_list = new ListPanel(container, m_browsing, m_search, m_layout->listFeatures(), this);
     m_detailPane = makeDetailPane(m_layout->detailPlaceholder(), this);
     connect(m_sidebar, &VaultSidebar::newItemRequested, this, &VaultPage::newItemRequested);
     connect(m_sidebar, &VaultSidebar::settingsRequested, this, &VaultPage::settingsRequested);
     connect(m_sidebar, &VaultSidebar::profilesRequested, this, &VaultPage::profilesRequested);
     connect(m_list, &ListPanel::openNarrowDetail, m_layout.get(), &VaultPageLayout::openNarrowDetail);
 
-    m_storeWatch.emplace(container, this, [this] { render(); });
+    m_storeWatch.emplace(container, this, [this] {
+        // A change of mode puts another vault in place of the one browsed.
+        m_browsing.setStore(store().shared_from_this());
+        render();
+    });
     m_layout->attach(*this);
     qApp->installEventFilter(this);
     applyLayout();
@@ -52,16 +57,15 @@ VaultDetailPane *VaultPage::makeDetailPane(QWidget *placeholder, QWidget *parent
 void VaultPage::render()
 {
     const bool wasLoaded = m_view.isLoaded();
-    VaultBrowsing &browsing = store().browsing();
-    m_view = browsing.view();
+    m_view = m_browsing.view();
     // A sync publishes a fresh state without the search; the field keeps its text, so the
     // search is applied again and the list keeps agreeing with the field.
     if (!wasLoaded && m_view.isLoaded() && !m_search->text().isEmpty()
         && m_view.filter.searchQuery != m_search->text()) {
-        browsing.setSearchQuery(m_search->text());
-        if (browsing.view().filter.searchQuery == m_search->text())
+        m_browsing.setSearchQuery(m_search->text());
+        if (m_browsing.view().filter.searchQuery == m_search->text())
             return; // rendered again by the change just published
-        m_view = browsing.view();
+        m_view = m_browsing.view();
     }
     m_sidebar->render(m_view);
     m_list->render(m_view);

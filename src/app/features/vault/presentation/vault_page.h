@@ -17,8 +17,8 @@ class VaultPageLayout;
 class VaultSidebar;
 
 // The working screen of the vault in use, in either mode: the sidebar, the item list and the
-// selected item's detail over the vault store, with one search field the sidebar and the list
-// share. It watches the store and shows each change, chooses the wide or the narrow layout by its
+// selected item's detail over the vault store, with one search field and one browsing (filter and
+// selection) the sidebar and the list share. It watches the store and shows each change, chooses the wide or the narrow layout by its
 // width, and leaves to its layout what the mode adds: where the panes stand, app bars, a drawer,
 // the item editor and the idle lock.
 class VaultPage : public QWidget
@@ -38,6 +38,8 @@ public:
     ProviderContainer &container() const { return m_container; }
     // The vault in use, which the page reads and changes.
     VaultStore &store() const { return m_container.read(vaultStoreProvider); }
+    // The page's filter and selection over the vault in use.
+    VaultBrowsing &browsing() { return m_browsing; }
 
     // A detail panel with the mode's features, whose requests the page passes on; for the narrow
     // detail page of a layout as for the wide pane.
@@ -71,6 +73,7 @@ private:
 
     ProviderContainer &m_container;
     std::unique_ptr<VaultPageLayout> m_layout;
+    VaultBrowsing m_browsing;
     std::optional<VaultStoreWatch> m_storeWatch;
     VaultPageView m_view;
     bool m_arranged = false;

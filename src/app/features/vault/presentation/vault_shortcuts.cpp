@@ -39,7 +39,7 @@ QDialog *showNewVaultItemDialog(QWidget *parent, std::function<void(CipherType)>
 }
 
 VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchField, ProviderContainer &container,
-                                             Actions actions)
+                                             VaultBrowsing &browsing, Actions actions)
     : QObject(screen)
 {
     const auto bind = [screen](QKeySequence keys, std::function<void()> action) {
@@ -52,7 +52,7 @@ VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchF
             shortcut->setEnabled(!OverlayPage::isOnOverlay(screen, now));
         });
     };
-    const auto act = [=, &container](VaultShortcutCommand command) -> std::function<void()> {
+    const auto act = [=, &container, &browsing](VaultShortcutCommand command) -> std::function<void()> {
         switch (command) {
         case VaultShortcutCommand::FocusSearch:
             return [searchField] { searchField->setFocus(Qt::ShortcutFocusReason); };
@@ -68,8 +68,7 @@ VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchF
         case VaultShortcutCommand::Lock: return actions.lock;
         case VaultShortcutCommand::ClearSelection:
             // The multi-selection goes first; the selected item with the next Escape.
-            return [&container] {
-                VaultBrowsing &browsing = container.read(vaultStoreProvider).browsing();
+            return [&browsing] {
                 if (const VaultPageView view = browsing.view(); view.isLoaded() && view.isMultiSelectMode())
                     browsing.clearBulkSelection();
                 else

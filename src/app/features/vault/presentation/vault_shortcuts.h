@@ -11,6 +11,7 @@
 class QDialog;
 class QLineEdit;
 class ProviderContainer;
+class VaultBrowsing;
 class QWidget;
 
 // What a key of the vault screen asks for.
@@ -39,8 +40,10 @@ public:
         std::function<void(CipherType)> newItem; // opens the item editor on a new item
     };
 
-    // `container` gives the vault in use.
-    VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchField, ProviderContainer &container, Actions actions);
+    // `container` gives the vault in use, `browsing` the screen's filter and selection (it outlives
+    // the screen's keys).
+    VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchField, ProviderContainer &container,
+                          VaultBrowsing &browsing, Actions actions);
 };
 
 // "Select type": login, secure note, card, identity (no SSH key); a choice calls `chosen`,

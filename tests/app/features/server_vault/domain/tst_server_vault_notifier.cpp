@@ -10,6 +10,7 @@
 #include "features/server_vault/domain/server_vault_store.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
+#include "support/page_browsing.h"
 #include "support/await_task.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_clock.h"
@@ -51,9 +52,10 @@ class TestServerVaultNotifier : public QObject
     std::shared_ptr<FakeClock> clock;
     std::shared_ptr<FakeClipboard> clipboard;
     std::unique_ptr<ProviderContainer> container;
+    PageBrowsing pageBrowsing;
 
     ServerVaultNotifier &notifier() { return container->read(serverVaultNotifierProvider.notifier); }
-    VaultBrowsing &browsing() { return container->read(vaultStoreProvider).browsing(); }
+    VaultBrowsing &browsing() { return pageBrowsing.of(*container); }
     VaultPageView view() { return browsing().view(); }
     const ServerVaultStateLoaded *state() { return std::get_if<ServerVaultStateLoaded>(&notifier().state()); }
 
@@ -62,6 +64,7 @@ class TestServerVaultNotifier : public QObject
     {
         auto loaded = ServerVaultStateLoaded({itemShell("A"), itemShell("B")}, {}, {}, false, 0, nullptr);
         // The notifier publishes only through its operations; start from a loaded state.
+        pageBrowsing.reset();
         container.reset();
         init(loaded);
     }
@@ -243,6 +246,7 @@ private Q_SLOTS:
         QCoro::Task<> running = notifier().sync();
         if (waitsOn == QLatin1String("worker"))
             QTRY_COMPARE(workers->heldCount(), 1);
+        pageBrowsing.reset();
         container.reset();
         repo->releaseSync = true;
         workers->runAll();

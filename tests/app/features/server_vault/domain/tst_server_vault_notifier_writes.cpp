@@ -8,6 +8,7 @@
 #include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "platform/preferences/preferences_store.h"
+#include "support/page_browsing.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/held_worker_runner.h"
@@ -152,11 +153,12 @@ class TestServerVaultNotifierWrites : public QObject
     // Holds the jobs of a big vault until the test runs them; a small one needs none.
     std::shared_ptr<HeldWorkerRunner> workers;
     std::unique_ptr<ProviderContainer> container;
+    PageBrowsing pageBrowsing;
 
     ServerVaultNotifier &notifier() { return container->read(serverVaultNotifierProvider.notifier); }
     // Every write is the store's.
     VaultStore &store() { return container->read(vaultStoreProvider); }
-    VaultBrowsing &browsing() { return store().browsing(); }
+    VaultBrowsing &browsing() { return pageBrowsing.of(*container); }
     VaultPageView view() { return browsing().view(); }
     ServerVaultActions &server() { return *store().serverActions(); }
     const ServerVaultStateLoaded &state()
@@ -201,9 +203,9 @@ class TestServerVaultNotifierWrites : public QObject
         if (op == "permanentDeleteItem")
             return store().deleteForever(a);
         if (op == "bulkSoftDelete")
-            return server().bulkSoftDelete(store().browsing().selection().bulkSelectedIds);
+            return server().bulkSoftDelete(browsing().selection().bulkSelectedIds);
         if (op == "bulkPermanentDelete")
-            return server().bulkPermanentDelete(store().browsing().selection().bulkSelectedIds);
+            return server().bulkPermanentDelete(browsing().selection().bulkSelectedIds);
         if (op == "toggleFavorite")
             return store().toggleFavorite(a);
         if (op == "createFolder")
@@ -255,10 +257,12 @@ private Q_SLOTS:
             serverVaultPartsProvider.overrideWithValue(sharedPartsOf(repo)),
             vaultStoreProvider.overrideWith(makeServerVaultStore),
         });
+        browsing(); // the page's, which hears from the start what the store tells
     }
 
     void cleanup()
     {
+        pageBrowsing.reset();
         container.reset();
         cache.reset();
     }

@@ -4,6 +4,7 @@
 #include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "features/vault/presentation/list/item_list_model.h"
+#include "support/page_browsing.h"
 #include "support/await_task.h"
 #include "support/fake_server_vault.h"
 #include "support/held_worker_runner.h"
@@ -72,10 +73,11 @@ class TestVaultSearch : public QObject
     std::shared_ptr<FakeServerVault> repo;
     std::shared_ptr<HeldWorkerRunner> workers;
     std::unique_ptr<ProviderContainer> container;
+    PageBrowsing pageBrowsing;
 
     ServerVaultNotifier &notifier() { return container->read(serverVaultNotifierProvider.notifier); }
     const ServerVaultStateLoaded *state() { return loadedState(notifier().state()); }
-    VaultBrowsing &browsing() { return container->read(vaultStoreProvider).browsing(); }
+    VaultBrowsing &browsing() { return pageBrowsing.of(*container); }
     VaultPageView view() { return browsing().view(); }
 
 private Q_SLOTS:

@@ -135,10 +135,10 @@ private Q_SLOTS:
         QCOMPARE(page->searchField()->text(), QStringLiteral("al"));
         QVERIFY(page->searchField()->isVisible());
         page->findChild<QToolButton *>("destination3")->click();
-        QCOMPARE(f->store->v.filter.typeFilter, std::optional(CipherType::Card));
+        QCOMPARE(page->browsing().filter().typeFilter, std::optional(CipherType::Card));
         // A folder filter alone leaves the bar on "All".
-        f->store->browsing().setTypeFilter(std::nullopt);
-        f->store->browsing().setFolderFilter(QStringLiteral("x"));
+        page->browsing().setTypeFilter(std::nullopt);
+        page->browsing().setFolderFilter(QStringLiteral("x"));
         QVERIFY(page->findChild<QToolButton *>("destination0")->isChecked());
     }
 
@@ -168,10 +168,9 @@ private Q_SLOTS:
             f->store->v.status = VaultPageView::Status::Loading;
             f->store->publish();
             f->store->v.status = VaultPageView::Status::Loaded;
-            f->store->v.filter.searchQuery.clear();
             f->store->publish();
             QCOMPARE(page->searchField()->text(), QStringLiteral("al"));
-            QCOMPARE(f->store->v.filter.searchQuery, QStringLiteral("al"));
+            QCOMPARE(page->browsing().filter().searchQuery, QStringLiteral("al"));
             QCOMPARE(rowTexts(model), searched);
         }
         auto *clear = page->listPanel()->findChild<QToolButton *>("clearSearch");
@@ -185,7 +184,7 @@ private Q_SLOTS:
         f->store->publish();
         f->store->v.status = VaultPageView::Status::Loaded;
         f->store->publish();
-        QVERIFY(f->store->v.filter.searchQuery.isEmpty());
+        QVERIFY(page->browsing().filter().searchQuery.isEmpty());
         QCOMPARE(model->rowCount(), 3);
     }
 
@@ -249,10 +248,10 @@ private Q_SLOTS:
             }
         };
         enter(QStringLiteral("bet"));
-        QCOMPARE(f->store->v.filter.searchQuery, QStringLiteral("bet"));
+        QCOMPARE(page->browsing().filter().searchQuery, QStringLiteral("bet"));
         QCOMPARE(rowTexts(model), (QStringList{"# No folder", "beta"}));
         enter(QString());
-        QCOMPARE(f->store->v.filter.searchQuery, QString());
+        QCOMPARE(page->browsing().filter().searchQuery, QString());
         QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta", "gamma"}));
     }
 
@@ -269,13 +268,13 @@ private Q_SLOTS:
                  (QStringList{"# No folder", "x lost", "# A", "x in A", "# b", "x in b", "# No folder", "x loose"}));
         clickRow(page->listPanel()->listView(), 2);
         QCOMPARE(page->searchField()->text(), QString());
-        QCOMPARE(f->store->v.filter.searchQuery, QString());
-        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional<QString>("fa"));
+        QCOMPARE(page->browsing().filter().searchQuery, QString());
+        QCOMPARE(page->browsing().filter().selectedFolderId, std::optional<QString>("fa"));
         QCOMPARE(rowTexts(model), (QStringList{"other", "x in A"}));
         // The no-folder header applies the filter of items without folder.
         QTest::keyClicks(page->searchField(), "loose");
         clickRow(page->listPanel()->listView(), 0);
-        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional<QString>(""));
+        QCOMPARE(page->browsing().filter().selectedFolderId, std::optional<QString>(""));
     }
 
     void decryptionUpdatesRowsWithoutReset()
@@ -298,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.first().at(0).toModelIndex().row(), 7);
         // Narrowing the list removes rows rather than resetting.
-        f->store->browsing().setSearchQuery(QStringLiteral("item 4"));
+        page->browsing().setSearchQuery(QStringLiteral("item 4"));
         QCOMPARE(resets.count(), 0);
         QCOMPARE(model->rowCount(), 11); // the no-folder header and ten items
     }
@@ -349,7 +348,7 @@ private Q_SLOTS:
         ItemListModel *model = page->listPanel()->model();
         QListView *list = page->listPanel()->listView();
         QTRY_COMPARE(model->rowCount(), 3000);
-        f->store->browsing().selectItem(QStringLiteral("1500"));
+        page->browsing().selectItem(QStringLiteral("1500"));
         list->setCurrentIndex(model->index(1500));
         // Rows are laid out in batches; far enough down once they reach there.
         QTRY_VERIFY(list->verticalScrollBar()->maximum() > 40000);
@@ -414,20 +413,20 @@ private Q_SLOTS:
             }
             return -1;
         };
-        f->store->browsing().selectItem(picked);
+        page->browsing().selectItem(picked);
         list->setCurrentIndex(model->index(rowOfPicked()));
         // The first key keeps many rows, the second few.
         for (qsizetype typed = 1; typed <= query.size(); ++typed) {
             QTest::keyClicks(page->searchField(), query.mid(typed - 1, 1));
-            QCOMPARE(f->store->v.filter.searchQuery, query.left(typed));
+            QCOMPARE(page->browsing().filter().searchQuery, query.left(typed));
             const int row = rowOfPicked();
             QVERIFY(row >= 0);
             // A search shows no item; the keyboard's current row stays on its item.
-            QVERIFY(!f->store->v.selection.selectedItemId);
+            QVERIFY(!page->browsing().selection().selectedItemId);
             QVERIFY(!model->isSelected(model->entry(row)));
             QCOMPARE(list->currentIndex().row(), row);
             // Shown again, the item is the selected row of the list the search made.
-            f->store->browsing().selectItem(picked);
+            page->browsing().selectItem(picked);
             QVERIFY(model->isSelected(model->entry(row)));
             qsizetype hits = 0;
             for (int r = 0; r < model->rowCount(); ++r) {
@@ -435,7 +434,7 @@ private Q_SLOTS:
                 QVERIFY(e.isHeader || e.shell->name.contains(query.left(typed)));
                 hits += !e.isHeader;
             }
-            QCOMPARE(hits, f->store->v.filteredShells.size());
+            QCOMPARE(hits, page->view().filteredShells.size());
         }
         // A key that lets it through no longer leaves no current row behind.
         QTest::keyClicks(page->searchField(), "x");
@@ -593,11 +592,11 @@ private Q_SLOTS:
         ItemListModel *model = page->listPanel()->model();
 
         chip("work")->click();
-        QCOMPARE(f->store->v.filter.selectedTags, (QSet<QString>{"work"}));
+        QCOMPARE(page->browsing().filter().selectedTags, (QSet<QString>{"work"}));
         QTRY_COMPARE(chips(), (QStringList{"Home", "b", "work*"}));
         QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta"}));
         chip("Home")->click();
-        QCOMPARE(f->store->v.filter.selectedTags, (QSet<QString>{"work", "Home"}));
+        QCOMPARE(page->browsing().filter().selectedTags, (QSet<QString>{"work", "Home"}));
         QCOMPARE(rowTexts(model), (QStringList{"alpha"})); // every selected tag must be carried
         // Counts ignore tags, and "All" stays highlighted.
         QTRY_VERIFY(SidebarRows::category(sidebar, 0).isValid());
@@ -610,7 +609,7 @@ private Q_SLOTS:
         const QStringList searched = rowTexts(model);
         QTRY_VERIFY(chip("b"));
         chip("b")->click();
-        QCOMPARE(f->store->v.filter.selectedTags, (QSet<QString>{"work", "Home", "b"}));
+        QCOMPARE(page->browsing().filter().selectedTags, (QSet<QString>{"work", "Home", "b"}));
         QCOMPARE(rowTexts(model), searched);
         QCOMPARE(page->searchField()->text(), QStringLiteral("a")); // choosing a tag keeps the search
         page->findChild<QToolButton *>("clearSearch")->click();
@@ -621,7 +620,7 @@ private Q_SLOTS:
             QTRY_VERIFY(chip(tag) && chip(tag)->isChecked());
             chip(tag)->click();
         }
-        QCOMPARE(f->store->v.filter.selectedTags, QSet<QString>());
+        QCOMPARE(page->browsing().filter().selectedTags, QSet<QString>());
         QTRY_COMPARE(chips(), (QStringList{"Home", "b", "work"}));
         QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta", "gamma"}));
     }
@@ -644,7 +643,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(sidebar, SidebarModel::Folders, "Work/Servers").isValid());
         QVERIFY(!f->store->calls.contains("filter"));
         SidebarRows::click(sidebar, shown(sidebar, SidebarModel::Folders, "Work/Servers"));
-        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional<QString>("srv"));
+        QCOMPARE(page->browsing().filter().selectedFolderId, std::optional<QString>("srv"));
         QCOMPARE(page->searchField()->text(), QString()); // choosing a folder empties the search
         QTRY_VERIFY(SidebarRows::isChosen(sidebar, shown(sidebar, SidebarModel::Folders, "Work/Servers")));
 
@@ -664,7 +663,7 @@ private Q_SLOTS:
     {
         makePage(1000);
         f->store->load({}, {{"w", "Work"}, {"srv", "Work/Servers"}});
-        f->store->browsing().setFolderFilter(QStringLiteral("srv"));
+        page->browsing().setFolderFilter(QStringLiteral("srv"));
         const QModelIndex row = SidebarRows::shown(page->sidebar(), SidebarModel::Folders, "Work/Servers");
         QVERIFY(row.isValid());
         QMenu *menu = page->sidebar()->showNodeMenu(row, QPoint(0, 0));
@@ -737,18 +736,18 @@ private Q_SLOTS:
         f->store->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
         f->root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f->root.get()));
-        f->store->browsing().selectItem("3");
-        f->store->browsing().toggleBulkSelection("1");
-        f->store->browsing().toggleBulkSelection("2");
+        page->browsing().selectItem("3");
+        page->browsing().toggleBulkSelection("1");
+        page->browsing().toggleBulkSelection("2");
         QListView *list = page->listPanel()->listView();
         list->setFocus();
         QTRY_VERIFY(list->hasFocus());
         QTest::keyClick(list, Qt::Key_Escape);
-        QCOMPARE(f->store->v.selection.bulkSelectedIds, QStringList());
-        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>("3"));
+        QCOMPARE(page->browsing().selection().bulkSelectedIds, QStringList());
+        QCOMPARE(page->browsing().selection().selectedItemId, std::optional<QString>("3"));
         // Without a multi-selection the next one ends the selection.
         QTest::keyClick(list, Qt::Key_Escape);
-        QCOMPARE(f->store->v.selection.selectedItemId, std::nullopt);
+        QCOMPARE(page->browsing().selection().selectedItemId, std::nullopt);
         QCOMPARE(f->store->calls.last(), QStringLiteral("select:<none>"));
     }
 
@@ -866,14 +865,14 @@ private Q_SLOTS:
         ListPanel *panel = page->listPanel();
         QListView *list = panel->listView();
         clickRow(list, 0, Qt::ControlModifier);
-        QCOMPARE(f->store->v.selection.bulkSelectedIds, QStringList{"1"});
+        QCOMPARE(page->browsing().selection().bulkSelectedIds, QStringList{"1"});
         QVERIFY(panel->findChild<QWidget *>("selectionHeader")->isVisible());
         QVERIFY(!page->searchField()->isVisible());
         QVERIFY(panel->findChild<QPushButton *>("bulkMoveToTrash")->isVisible());
         QVERIFY(!panel->findChild<QPushButton *>("bulkRestore")->isVisible());
         clickRow(list, 1); // a plain tap ticks in multi-select mode
-        QCOMPARE(f->store->v.selection.bulkSelectedIds, (QStringList{"1", "2"}));
-        QVERIFY(!f->store->v.selection.selectedItemId);
+        QCOMPARE(page->browsing().selection().bulkSelectedIds, (QStringList{"1", "2"}));
+        QVERIFY(!page->browsing().selection().selectedItemId);
         QCOMPARE(panel->findChild<QLabel *>("selectedCount")->text(), QStringLiteral("2 selected"));
         clickRow(list, 0);
         clickRow(list, 1);
@@ -884,8 +883,8 @@ private Q_SLOTS:
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::qWait(650);
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, rect.center());
-        QCOMPARE(f->store->v.selection.bulkSelectedIds, QStringList{"3"});
-        QVERIFY(!f->store->v.selection.selectedItemId);
+        QCOMPARE(page->browsing().selection().bulkSelectedIds, QStringList{"3"});
+        QVERIFY(!page->browsing().selection().selectedItemId);
     }
 
     void trashBulkActions()
@@ -895,9 +894,9 @@ private Q_SLOTS:
         f->store->load({F::shell("1", "a", {}, CipherType::Login, true),
                         F::shell("2", "b", {}, CipherType::Login, true),
                         F::shell("3", "c", {}, CipherType::Login, true)});
-        f->store->browsing().setShowTrash(true);
-        f->store->browsing().toggleBulkSelection("2");
-        f->store->browsing().toggleBulkSelection("1");
+        page->browsing().setShowTrash(true);
+        page->browsing().toggleBulkSelection("2");
+        page->browsing().toggleBulkSelection("1");
         ListPanel *panel = page->listPanel();
         auto *restore = panel->findChild<QPushButton *>("bulkRestore");
         auto *deleteForever = panel->findChild<QPushButton *>("bulkDeleteForever");
@@ -922,10 +921,10 @@ private Q_SLOTS:
         restore->click();
         QTRY_VERIFY(store->restored.contains("1"));
         QCOMPARE(store->restored, (QStringList{"2", "1"}));
-        QCOMPARE(f->store->v.selection.bulkSelectedIds, (QStringList{"2", "1"}));
+        QCOMPARE(page->browsing().selection().bulkSelectedIds, (QStringList{"2", "1"}));
         store->failingId.clear();
         restore->click();
-        QTRY_VERIFY(f->store->v.selection.bulkSelectedIds.isEmpty());
+        QTRY_VERIFY(page->browsing().selection().bulkSelectedIds.isEmpty());
     }
 
     void narrowTapOpensDetailPage()
@@ -933,7 +932,7 @@ private Q_SLOTS:
         makePage(879);
         f->store->load({F::shell("1", "alpha")}, {}, false);
         clickRow(page->listPanel()->listView(), 0);
-        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>("1"));
+        QCOMPARE(page->browsing().selection().selectedItemId, std::optional<QString>("1"));
         auto *detail = page->findChild<QWidget *>("narrowDetailPage");
         QVERIFY(detail && detail->isVisible());
         QCOMPARE(detail->findChild<QLabel *>("narrowDetailTitle")->text(), QStringLiteral("alpha"));
@@ -982,7 +981,7 @@ private Q_SLOTS:
             QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
         }
         QCOMPARE(requested(), (QStringList{"fill site", "fill bare", "open site"}));
-        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>()); // the keys select nothing
+        QCOMPARE(page->browsing().selection().selectedItemId, std::optional<QString>()); // the keys select nothing
 
         const auto menuFor = [&](const QString &name, QContextMenuEvent::Reason reason) -> QMenu * {
             const QPoint at = list->visualRect(rowOf(name)).center();
@@ -1081,14 +1080,14 @@ private Q_SLOTS:
         QCOMPARE(fills.first().first().toString(), QStringLiteral("site"));
         QCOMPARE(opens.size(), 1);
         QCOMPARE(opens.first().first().toString(), QStringLiteral("site"));
-        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>()); // an action selects nothing
+        QCOMPARE(page->browsing().selection().selectedItemId, std::optional<QString>()); // an action selects nothing
 
         rowNamed("note")->actionInterface()->doAction(QStringLiteral("Open"));
-        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>("note"));
+        QCOMPARE(page->browsing().selection().selectedItemId, std::optional<QString>("note"));
         QVERIFY(rowNamed("note")->state().selected);
         QVERIFY(!rowNamed("bare")->state().selected);
         rowNamed("bare")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>("bare"));
+        QCOMPARE(page->browsing().selection().selectedItemId, std::optional<QString>("bare"));
         QVERIFY(rowNamed("bare")->state().selected);
         QVERIFY(!rowNamed("note")->state().selected);
 
@@ -1135,8 +1134,7 @@ private Q_SLOTS:
         QTRY_COMPARE(edited.size(), 1);
         QCOMPARE(edited.first().id, QStringLiteral("1"));
         // Clearing the selection leaves the page on its item; Back closes it.
-        f->store->v.selection.selectedItemId.reset();
-        f->store->publish();
+        page->browsing().selectItem(std::nullopt);
         QCOMPARE(panel->item().id, QStringLiteral("1"));
         QVERIFY(panel->isVisible());
         detail->findChild<QToolButton *>("back")->click();

@@ -75,11 +75,10 @@ void TestLocalItemEditor::editFromTheDetailSavesLocally()
         QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nAAA\n-----END OPENSSH PRIVATE KEY-----\n"),
         QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("SHA256:abc")};
     key.favorite = true;
-    env.browsing(); // the store of the mode hears of the save: the page shows the item saved
+    ShownPage shown(env); // the page hears of the save: it shows the item saved
     awaitTask(env.store().store(key));
     const VaultItem stored = itemsNamed(env, QStringLiteral("deploy")).first();
 
-    ShownPage shown(env);
     auto *edit = shown.page->findChild<QToolButton *>("edit");
     QVERIFY(edit);
     edit->click();
@@ -145,7 +144,7 @@ void TestLocalItemEditor::newItemWithALocalFolder()
     QVERIFY(!saved.id.isEmpty());
     QCOMPARE(saved.folderId, std::optional(folderId));
     QCOMPARE(saved.identity->firstName, std::optional<QString>("Ann"));
-    QCOMPARE(env.browsing().selection().selectedItemId, std::optional(saved.id));
+    QCOMPARE(shown.page->browsing().selection().selectedItemId, std::optional(saved.id));
 }
 
 OLVARIN_TEST(TestLocalItemEditor)

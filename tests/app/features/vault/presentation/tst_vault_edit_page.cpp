@@ -199,6 +199,7 @@ void TestVaultEditPage::savesThroughTheVaultStore()
     EditPageFixture f;
     SaveRecorder recorder;
     VaultEditPage *page = f.open(loginItem(id), withAction ? recorder.action() : FakeVaultStore::StoreHook());
+    const VaultBrowsing browsing(f.store); // as the vault page's, under the editor
     QPointer<VaultEditPage> alive(page);
     awaitTask(page->save());
     QCOMPARE(f.store->stored.size(), 1);
@@ -211,7 +212,7 @@ void TestVaultEditPage::savesThroughTheVaultStore()
         const ServerVaultState state = f.state();
         const auto *loaded = std::get_if<ServerVaultStateLoaded>(&state);
         QVERIFY(loaded);
-        QCOMPARE(f.store->browsing().selection().selectedItemId, std::optional<QString>("created-1"));
+        QCOMPARE(browsing.selection().selectedItemId, std::optional<QString>("created-1"));
         QCOMPARE(f.repo->created.first().name, QStringLiteral("Mail"));
     }
 }

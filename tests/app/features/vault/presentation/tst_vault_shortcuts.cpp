@@ -103,11 +103,11 @@ private Q_SLOTS:
     {
         QWidget *focus = focusedPage();
         QVERIFY(focus);
-        f->store->browsing().selectItem("2");
+        page->browsing().selectItem("2");
         f->store->v.status = VaultPageView::Status::Loading;
         f->store->publish();
         QTest::keyClick(page, Qt::Key_Escape);
-        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>("2"));
+        QCOMPARE(page->browsing().selection().selectedItemId, std::optional<QString>("2"));
     }
 
     void newItemPickerOffersFourTypes()
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QDialog *help = openDialog();
         QVERIFY(help);
         QTRY_VERIFY(help->isActiveWindow());
-        f->store->browsing().selectItem("1");
+        page->browsing().selectItem("1");
         f->store->calls.clear();
         QWidget *inDialog = QApplication::focusWidget();
         QVERIFY(inDialog && help->isAncestorOf(inDialog));
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(syncCalls(), 0);
-        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>("1"));
+        QCOMPARE(page->browsing().selection().selectedItemId, std::optional<QString>("1"));
     }
 };
 

@@ -81,7 +81,7 @@ private Q_SLOTS:
         item.login->uris = {QStringLiteral("https://") + SiteIconList::siteOf(1) + QStringLiteral("/login"),
                             QStringLiteral("ssh://host")};
         f.store->items.append(item);
-        f.store->browsing().selectItem(item.id);
+        f.page->browsing().selectItem(item.id);
         FaviconWidget *icon = nullptr;
         QTRY_VERIFY((icon = f.page->findChild<FaviconWidget *>(QStringLiteral("siteIcon"))) != nullptr);
         QCOMPARE(icon->uri(), QStringLiteral("https://") + SiteIconList::siteOf(1) + QStringLiteral("/login"));

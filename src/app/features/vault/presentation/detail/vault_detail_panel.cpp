@@ -304,7 +304,8 @@ DetailHeader::Context VaultDetailPanel::headerContext() const
 {
     DetailHeader::Context context;
     const auto l = AppLocalizations::of(this);
-    const VaultPageView view = m_container.read(vaultStoreProvider).browsing().view();
+    // The vault's folders and collections, whatever the page's filter.
+    const VaultPageView view = m_container.read(vaultStoreProvider).listing(VaultFilter());
     if (view.isLoaded() && m_item.folderId) {
         for (const VaultFolder &f : view.contents.folders) {
             if (f.id == *m_item.folderId)

@@ -97,7 +97,7 @@ QCoro::Task<> listQuickAction(QPointer<QWidget> context, ProviderContainer &cont
     const std::shared_ptr<VaultStore> store = container.read(vaultStoreProvider).shared_from_this();
     std::optional<QString> firstUri;
     if (open) {
-        const VaultPageView view = store->browsing().view();
+        const VaultPageView view = store->listing(VaultFilter());
         const VaultItemShell *shell = view.shell(id);
         if (!shell || !shell->firstUri)
             co_return;

@@ -84,13 +84,14 @@ QIcon listFormIcon(bool dense, const QColor &color)
 
 } // namespace
 
-ListPanel::ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidget *parent)
-    : ListPanel(container, searchField, Features(), parent)
+ListPanel::ListPanel(ProviderContainer &container, VaultBrowsing &browsing, QLineEdit *searchField, QWidget *parent)
+    : ListPanel(container, browsing, searchField, Features(), parent)
 {
 }
 
-ListPanel::ListPanel(ProviderContainer &container, QLineEdit *searchField, const Features &features, QWidget *parent)
-    : QWidget(parent), m_container(container), m_features(features), m_search(searchField)
+ListPanel::ListPanel(ProviderContainer &container, VaultBrowsing &browsing, QLineEdit *searchField,
+                     const Features &features, QWidget *parent)
+    : QWidget(parent), m_container(container), m_browsing(browsing), m_features(features), m_search(searchField)
 {
     setObjectName(QStringLiteral("listPanel"));
     auto *layout = new QVBoxLayout(this);

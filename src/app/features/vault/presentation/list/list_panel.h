@@ -38,8 +38,8 @@ public:
         bool headerForOneGroup = true; // a folder header when every search hit is in one folder
     };
 
-    ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidget *parent = nullptr);
-    ListPanel(ProviderContainer &container, QLineEdit *searchField, const Features &features,
+    ListPanel(ProviderContainer &container, VaultBrowsing &browsing, QLineEdit *searchField, QWidget *parent = nullptr);
+    ListPanel(ProviderContainer &container, VaultBrowsing &browsing, QLineEdit *searchField, const Features &features,
               QWidget *parent = nullptr);
     ~ListPanel() override;
     // Pages are asked for this far before the end of the list.
@@ -88,9 +88,10 @@ private:
 
     // The vault in use, and the page's browsing of it.
     VaultStore &store() const { return m_container.read(vaultStoreProvider); }
-    VaultBrowsing &browsing() const { return store().browsing(); }
+    VaultBrowsing &browsing() const { return m_browsing; }
 
     ProviderContainer &m_container;
+    VaultBrowsing &m_browsing;
     Features m_features;
     VaultPageView m_view;
     VaultPageView m_rowsFrom; // the view the rows were last made from

@@ -129,13 +129,16 @@ const AppLocalizations &VaultSidebar::texts(const QWidget *w)
     return *l;
 }
 
-VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField, QWidget *parent)
-    : VaultSidebar(container, searchField, Features(), parent)
+VaultSidebar::VaultSidebar(ProviderContainer &container, VaultBrowsing &browsing, QLineEdit *searchField,
+                           QWidget *parent)
+    : VaultSidebar(container, browsing, searchField, Features(), parent)
 {
 }
 
-VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField, Features features, QWidget *parent)
-    : QWidget(parent), m_container(container), m_features(std::move(features)), m_search(searchField)
+VaultSidebar::VaultSidebar(ProviderContainer &container, VaultBrowsing &browsing, QLineEdit *searchField,
+                           Features features, QWidget *parent)
+    : QWidget(parent), m_container(container), m_browsing(browsing), m_features(std::move(features)),
+      m_search(searchField)
 {
     setObjectName(QStringLiteral("sidebar"));
     auto *layout = new QVBoxLayout(this);

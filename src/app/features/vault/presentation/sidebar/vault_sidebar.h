@@ -74,8 +74,10 @@ public:
         std::function<QString(const AppLocalizations &)> title;
     };
 
-    VaultSidebar(ProviderContainer &container, QLineEdit *searchField, QWidget *parent = nullptr);
-    VaultSidebar(ProviderContainer &container, QLineEdit *searchField, Features features, QWidget *parent = nullptr);
+    VaultSidebar(ProviderContainer &container, VaultBrowsing &browsing, QLineEdit *searchField,
+                 QWidget *parent = nullptr);
+    VaultSidebar(ProviderContainer &container, VaultBrowsing &browsing, QLineEdit *searchField, Features features,
+                 QWidget *parent = nullptr);
     // A further command in the header, before the settings button.
     void addHeaderWidget(QWidget *widget);
 
@@ -126,9 +128,10 @@ private:
     QCoro::Task<> saveAutoLock(std::optional<int> minutes, QPointer<QDialog> dialog);
 
     ProviderContainer &m_container;
+    VaultBrowsing &m_browsing;
     // The vault in use, and the page's browsing of it.
     VaultStore &store() const { return m_container.read(vaultStoreProvider); }
-    VaultBrowsing &browsing() const { return store().browsing(); }
+    VaultBrowsing &browsing() const { return m_browsing; }
     Features m_features;
     QLineEdit *m_search;
     QHBoxLayout *m_header;

@@ -132,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(SidebarRows::countText(SidebarRows::category(sidebar, 0)), QStringLiteral("2"));
         QCOMPARE(SidebarRows::countText(SidebarRows::category(sidebar, 1)), QStringLiteral("2"));
         SidebarRows::click(sidebar, folder("Work")); // opens Work
-        f->store->browsing().setFolderFilter(QStringLiteral("srv"));
+        page->browsing().setFolderFilter(QStringLiteral("srv"));
         SidebarTreeView *folders = sidebar->sectionView(SidebarModel::Folders);
         folders->setCurrentIndex(folder("Personal"));
         const QPersistentModelIndex servers(folder("Work/Servers"));
@@ -151,7 +151,7 @@ private Q_SLOTS:
             f->store->v.contents.shells[1].deletedDate = QDateTime::fromSecsSinceEpoch(0);
             break;
         case CountChange::SearchTyped: QTest::keyClicks(page->searchField(), "al"); break;
-        case CountChange::ItemOpened: f->store->browsing().selectItem(QStringLiteral("2")); break;
+        case CountChange::ItemOpened: page->browsing().selectItem(QStringLiteral("2")); break;
         }
         f->store->publish();
 
@@ -199,7 +199,7 @@ private Q_SLOTS:
         SidebarModel *model = sidebar->model();
         QCOMPARE(treeRows(model, SidebarModel::Folders), (QStringList{"No folder", "Personal", "Work", "  Servers"}));
         SidebarRows::click(sidebar, folder("Work"));
-        f->store->browsing().setFolderFilter(QStringLiteral("srv"));
+        page->browsing().setFolderFilter(QStringLiteral("srv"));
         const QPersistentModelIndex categories(SidebarRows::category(sidebar, 1));
         const QPersistentModelIndex noFolder(model->noFolderIndex());
 
@@ -223,25 +223,25 @@ private Q_SLOTS:
     {
         SidebarModel *model = sidebar->model();
         SidebarRows::click(sidebar, SidebarRows::category(sidebar, 2));
-        QCOMPARE(f->store->v.filter.typeFilter, std::optional(CipherType::SecureNote));
+        QCOMPARE(page->browsing().filter().typeFilter, std::optional(CipherType::SecureNote));
         QVERIFY(SidebarRows::isChosen(sidebar, SidebarRows::category(sidebar, 2)));
         QVERIFY(!SidebarRows::isChosen(sidebar, SidebarRows::category(sidebar, 0)));
 
         SidebarRows::click(sidebar, model->noFolderIndex());
-        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional(QString()));
+        QCOMPARE(page->browsing().filter().selectedFolderId, std::optional(QString()));
         QVERIFY(SidebarRows::isChosen(sidebar, model->noFolderIndex()));
 
         f->store->v.contents.folders.append(VaultFolder{"g", "Group/Inner"});
         f->store->publish();
         const QModelIndex group = folder("Group");
         SidebarRows::click(sidebar, group);
-        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional(QString()));
+        QCOMPARE(page->browsing().filter().selectedFolderId, std::optional(QString()));
         QVERIFY(sidebar->sectionView(SidebarModel::Folders)->isExpanded(group));
         QVERIFY(sidebar->expandedPaths().contains(QStringLiteral("Group")));
         QVERIFY(SidebarRows::isChosen(sidebar, model->noFolderIndex()));
 
         SidebarRows::click(sidebar, model->findPath(SidebarModel::Collections, QStringLiteral("Team")));
-        QCOMPARE(f->store->v.filter.selectedCollectionId, std::optional(QStringLiteral("c1")));
+        QCOMPARE(page->browsing().filter().selectedCollectionId, std::optional(QStringLiteral("c1")));
 
         // The menu button at the end of a folder's row opens its menu and chooses nothing.
         SidebarTreeView *view = sidebar->sectionView(SidebarModel::Folders);
@@ -250,13 +250,13 @@ private Q_SLOTS:
                         view->visualRect(personal).height());
         const QRect button = view->rowDelegate()->menuRect(row, personal);
         QVERIFY(row.contains(button));
-        const VaultFilter before = f->store->v.filter;
+        const VaultFilter before = page->browsing().filter();
         QTest::mouseMove(view->viewport(), button.center());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
         QMenu *menu = sidebar->findChild<QMenu *>();
         QVERIFY(menu);
         QCOMPARE(menu->actions().size(), 2);
-        QVERIFY(f->store->v.filter == before);
+        QVERIFY(page->browsing().filter() == before);
     }
 
     // The arrows move the keyboard focus without choosing; Space or Enter chooses; Right and
@@ -271,13 +271,13 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Down);
         QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(view->currentIndex(), folder("Work"));
-        QCOMPARE(f->store->v.filter.selectedFolderId, std::nullopt);
+        QCOMPARE(page->browsing().filter().selectedFolderId, std::nullopt);
         QTest::keyClick(view, Qt::Key_Right);
         QVERIFY(view->isExpanded(folder("Work")));
         QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(view->currentIndex(), folder("Work/Servers"));
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional(QStringLiteral("srv")));
+        QCOMPARE(page->browsing().filter().selectedFolderId, std::optional(QStringLiteral("srv")));
         QVERIFY(SidebarRows::isChosen(sidebar, folder("Work/Servers")));
         QTest::keyClick(view, Qt::Key_Up);
         QTest::keyClick(view, Qt::Key_Left);
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(!sidebar->expandedPaths().contains(QStringLiteral("Work")));
         QTest::keyClick(view, Qt::Key_Up);
         QTest::keyClick(view, Qt::Key_Return);
-        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional(QStringLiteral("p")));
+        QCOMPARE(page->browsing().filter().selectedFolderId, std::optional(QStringLiteral("p")));
 
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), view->mapToGlobal(QPoint()));
         QApplication::sendEvent(view, &menuKey);
