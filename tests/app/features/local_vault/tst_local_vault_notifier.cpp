@@ -615,6 +615,11 @@ void TestLocalVaultNotifier::foldersAndFilters()
     QCOMPARE(names(env.listedItems()), QStringList{"acct"});
     browsing.setSearchQuery(QStringLiteral("plain.example"));
     QCOMPARE(names(env.listedItems()), QStringList{"plain"});
+    // The whole list, read beside the page (the detail's folder names), does not make the page's
+    // list again.
+    const VaultShellList listed = browsing.view().filteredShells;
+    QCOMPARE(env.store().listing(VaultFilter()).filteredShells.size(), 3);
+    QVERIFY(browsing.view().filteredShells.isSharedWith(listed));
 
     relock(env);
     QCOMPARE(env.loaded().folders, QList<VaultFolder>{banking});

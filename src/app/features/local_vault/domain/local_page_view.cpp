@@ -14,9 +14,8 @@ void LocalPageView::publish(const LocalVaultState &state)
         m_items = {};
         m_itemsFrom.clear();
         m_contents.reset();
-        m_search.reset();
-        m_searchedFor.reset();
-        m_searchedContents.reset();
+        m_whole = {};
+        m_filtered = {};
         return;
     }
     v.status = VaultPageView::Status::Loaded;
@@ -46,14 +45,19 @@ VaultPageView LocalPageView::view(const VaultFilter &filter) const
     VaultPageView v = m_view;
     if (!m_loaded)
         return v;
-    if (!m_search || m_searchedContents != m_contents || m_searchedFor != filter) {
+    const bool whole = filter == VaultFilter();
+    Searched &searched = whole ? m_whole : m_filtered;
+    if (!searched.search || searched.contents != m_contents || searched.filter != filter) {
+        // Both share one cache of the texts searched, lent by whichever was made first.
+        const Searched &other = whole ? m_filtered : m_whole;
+        const VaultSearch *previous = searched.search ? searched.search.get() : other.search.get();
         const QStringList *texts = m_loaded->readySearchTexts();
-        m_search = std::make_shared<const VaultSearch>(m_contents, filter, nullptr, m_search.get(),
-                                                       VaultSearchRules::localVault(),
-                                                       texts ? std::optional(*texts) : std::nullopt);
-        m_searchedFor = filter;
-        m_searchedContents = m_contents;
+        searched.search = std::make_shared<const VaultSearch>(m_contents, filter, nullptr, previous,
+                                                              VaultSearchRules::localVault(),
+                                                              texts ? std::optional(*texts) : std::nullopt);
+        searched.filter = filter;
+        searched.contents = m_contents;
     }
-    v.filteredShells = m_search->filteredShells();
+    v.filteredShells = searched.search->filteredShells();
     return v;
 }

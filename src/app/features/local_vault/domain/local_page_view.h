@@ -28,8 +28,15 @@ private:
     QList<VaultItem> m_itemsFrom;
     // The contents the searches run over: the same while the shells, items and folders are.
     std::shared_ptr<const VaultContents> m_contents;
-    // The last search: for which filter over which contents. Its caches serve the next one.
-    mutable std::shared_ptr<const VaultSearch> m_search;
-    mutable std::optional<VaultFilter> m_searchedFor;
-    mutable std::shared_ptr<const VaultContents> m_searchedContents;
+    // A search: for which filter over which contents. Its caches serve the next one.
+    struct Searched
+    {
+        std::shared_ptr<const VaultSearch> search;
+        VaultFilter filter;
+        std::shared_ptr<const VaultContents> contents;
+    };
+    // The whole list (what readers beside the page ask for) and the last list of another filter
+    // (the page's) are kept apart, so that asking for one does not make the other again.
+    mutable Searched m_whole;
+    mutable Searched m_filtered;
 };
