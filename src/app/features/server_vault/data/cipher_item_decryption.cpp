@@ -67,11 +67,6 @@ LoginDetails decryptLogin(const LoginDataRaw &raw, BatchDecryptor &decryptor, co
 
 } // namespace
 
-bool isUnreadableName(const QString &name)
-{
-    return name == kUnknownName;
-}
-
 VaultItemShell decryptShell(const CipherItemRaw &raw, BatchDecryptor &decryptor)
 {
     decryptor.beginItem(raw.organizationId, raw.key);

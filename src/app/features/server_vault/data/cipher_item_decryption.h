@@ -13,9 +13,6 @@
 // models, with the keys of one run. Nothing here fails for a value: a name that does not decrypt
 // reads "(unknown)", an attachment name the attachment's id, anything else is absent.
 
-// The name given to an item whose own name does not decrypt.
-bool isUnreadableName(const QString &name);
-
 // What the list shows of an item: its name and first address decrypted, the rest as received.
 VaultItemShell decryptShell(const CipherItemRaw &raw, BatchDecryptor &decryptor);
 

@@ -1,5 +1,6 @@
 #include "features/server_vault/data/sent_change_settlement.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,6 +65,88 @@ Fate fateIf(bool done)
     return done ? Fate::Done : Fate::NotDone;
 }
 
+// What only the request carries: the server keeps it nowhere in the item.
+const QLatin1String kRequestOnly[] = {QLatin1String("lastKnownRevisionDate")};
+
+// What a record carries only when the item it was made from had it: left out, it was not there.
+const QLatin1String kSentWhenHeld[] = {QLatin1String("passwordHistory"), QLatin1String("key"),
+                                       QLatin1String("fido2Credentials"), QLatin1String("uriChecksum")};
+
+// The server's member under the record's key, in whichever spelling the server gave it.
+QJsonValue serverMember(const QJsonObject &object, const QString &key)
+{
+    const auto exact = object.constFind(key);
+    if (exact != object.constEnd())
+        return *exact;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        if (it.key().compare(key, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+bool isNothing(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull() || (value.isArray() && value.toArray().isEmpty());
+}
+
+// The instant an ISO-8601 date and time names; none for any other text. Without a zone it is UTC,
+// as servers write theirs.
+std::optional<qint64> instantOf(const QString &text)
+{
+    if (text.size() < 19 || text.at(4) != QLatin1Char('-') || text.at(10) != QLatin1Char('T'))
+        return std::nullopt;
+    QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!at.isValid())
+        return std::nullopt;
+    if (at.timeSpec() == Qt::LocalTime)
+        at.setTimeSpec(Qt::UTC);
+    return at.toMSecsSinceEpoch();
+}
+
+bool carries(const QJsonObject &server, const QJsonObject &record);
+
+bool sameValue(const QJsonValue &server, const QJsonValue &sent)
+{
+    if (isNothing(sent) || isNothing(server))
+        return isNothing(sent) && isNothing(server);
+    if (sent.isString() && server.isString()) {
+        const QString a = sent.toString();
+        const QString b = server.toString();
+        if (a == b)
+            return true;
+        const std::optional<qint64> at = instantOf(a);
+        return at && at == instantOf(b);
+    }
+    if (sent.isDouble() && server.isDouble())
+        return sent.toDouble() == server.toDouble();
+    if (sent.isBool() && server.isBool())
+        return sent.toBool() == server.toBool();
+    if (sent.isArray() && server.isArray()) {
+        const QJsonArray a = sent.toArray();
+        const QJsonArray b = server.toArray();
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (!sameValue(b.at(i), a.at(i)))
+                return false;
+        return true;
+    }
+    if (sent.isObject() && server.isObject())
+        return carries(server.toObject(), sent.toObject());
+    return false;
+}
+
+bool carries(const QJsonObject &server, const QJsonObject &record)
+{
+    for (auto it = record.constBegin(); it != record.constEnd(); ++it)
+        if (!sameValue(serverMember(server, it.key()), it.value()))
+            return false;
+    for (const QLatin1String &held : kSentWhenHeld)
+        if (!record.contains(held) && !isNothing(serverMember(server, held)))
+            return false;
+    return true;
+}
+
 } // namespace
 
 QSet<QString> cipherStringsOf(const QByteArray &json)
@@ -71,6 +154,14 @@ QSet<QString> cipherStringsOf(const QByteArray &json)
     QSet<QString> strings;
     collectCipherStrings(QJsonDocument::fromJson(json).object(), strings);
     return strings;
+}
+
+bool itemCarries(const QJsonObject &serverItem, const QJsonObject &record)
+{
+    QJsonObject sent = record;
+    for (const QLatin1String &member : kRequestOnly)
+        sent.remove(member);
+    return carries(serverItem, sent);
 }
 
 QStringList itemsChangedBy(const QueuedWrite &write)
@@ -84,7 +175,8 @@ QStringList itemsChangedBy(const QueuedWrite &write)
     return idsIn(objectOf(write.payload.value(QStringLiteral("body")).toString().toUtf8()));
 }
 
-ServerState::ServerState(const CachedAnswerRows &answer) : m_answer(answer)
+ServerState::ServerState(const CachedAnswerRows &answer, SyncResponse::Lists present)
+    : m_answer(answer), m_present(present)
 {
     for (const StoredRow &row : answer.rows) {
         switch (row.kind) {
@@ -110,9 +202,26 @@ bool ServerState::itemHoldsRecordOf(const QByteArray &body) const
     return false;
 }
 
+bool ServerState::shownBy(const QString &action) const
+{
+    static const QStringList byItems{QStringLiteral("trash"),       QStringLiteral("restore"),
+                                     QStringLiteral("remove"),      QStringLiteral("bulk-trash"),
+                                     QStringLiteral("bulk-remove"), QStringLiteral("item-create")};
+    if (byItems.contains(action) || action.startsWith(QLatin1String("attachment-delete:")))
+        return m_present.ciphers;
+    if (action.startsWith(QLatin1String("folder-")))
+        return m_present.folders;
+    if (action == QLatin1String("collection-delete"))
+        return m_present.collections;
+    // A kind this version cannot tell is not judged by any list.
+    return true;
+}
+
 Fate ServerState::fateOf(const QueuedWrite &write) const
 {
     const QString &action = write.action;
+    if (!shownBy(action))
+        return Fate::Untold;
     const QString lane = write.cipherId;
     const QJsonObject body = objectOf(write.payload.value(QStringLiteral("body")).toString().toUtf8());
     const QString name = member(body, QStringLiteral("name")).toString();

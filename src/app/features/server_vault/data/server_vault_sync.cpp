@@ -142,7 +142,7 @@ QCoro::Task<SyncResult> ServerVaultSync::syncOnce(VaultAccount account, quint64 
     }
 
     ParsedAnswer answer = co_await parseAnswer(std::exchange(body, QByteArray()), true);
-    if (co_await settleSentWrites(owner, answer.rows, deliveryMark)) {
+    if (co_await settleSentWrites(owner, answer.rows, answer.response.present, deliveryMark)) {
         // Changes settled just now go out at once; their answers are newer than the fetched one.
         co_await flushWriteQueue(*client, account);
     }

@@ -76,13 +76,15 @@ private:
     // Fails once the sync's account or session has ended: a lock, a sign-out, another account.
     void requireSession(const CacheOwner &owner, quint64 session) const;
     // Changes sent whose answer was lost, settled against the server's items: an update whose
-    // cipher strings the server's item holds was delivered; a create is looked for by the record
+    // every value the server's item carries was delivered; a create is looked for by the record
     // first sent, and later edits become an update of the server's id. Not found, an update goes
     // out again; a create is kept for the user as a refused write. Any other change (a move to the
     // trash, a restore, a deletion, a folder's change) goes when the server shows it done and out
-    // again when it shows it not done. A change whose request was out at or after `deliveryMark`
-    // waits for a later answer. True when some change is to be sent now.
-    QCoro::Task<bool> settleSentWrites(CacheOwner owner, CachedAnswerRows answer, quint64 deliveryMark);
+    // again when it shows it not done. A change whose request was out at or after `deliveryMark`,
+    // or whose kind is judged by a list the answer lacks (`present`), waits for a later answer.
+    // True when some change is to be sent now.
+    QCoro::Task<bool> settleSentWrites(CacheOwner owner, CachedAnswerRows answer, SyncResponse::Lists present,
+                                       quint64 deliveryMark);
     QCoro::Task<void> setupOrgKeys(ProfileRaw profile);
     // With `stored`, no cache is changed before it has completed, and its failure ends the run.
     QCoro::Task<SyncResult> decryptAll(ParsedAnswer answer, bool offline, quint64 session,

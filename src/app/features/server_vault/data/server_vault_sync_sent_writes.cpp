@@ -1,10 +1,10 @@
 // Changes that went out but whose answer never came back, settled against the server's items:
 // the cipher strings of a record are made with a fresh random IV each time, so an item that
-// holds every cipher string a record sent was stored from that record and from nothing else.
+// holds every cipher string a create sent was stored from that record and from nothing else; an
+// update is done only where the server's item carries every value its record sent.
 
 #include "features/server_vault/data/server_vault_sync.h"
 
-#include "features/server_vault/data/edited_create_match.h"
 #include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/outbox_delivery.h"
 #include "features/server_vault/data/refused_writes.h"
@@ -53,10 +53,10 @@ QList<Settlement> settle(const QList<QueuedWrite> &sent, const CachedAnswerRows 
         return !record.isEmpty() && record.size() <= server.size() && server.contains(record);
     };
     for (const QueuedWrite &write : sent) {
-        const QSet<QString> record = cipherStringsOf(write.sentJson);
         Settlement settlement{write.id, Outcome::NotDelivered, {}};
         const StoredRow *found = nullptr;
         if (write.action == QLatin1String("create")) {
+            const QSet<QString> record = cipherStringsOf(write.sentJson);
             if (everyItem.isEmpty()) {
                 for (const StoredRow &row : answer.rows)
                     if (row.kind == StoredRowKind::Item)
@@ -78,7 +78,9 @@ QList<Settlement> settle(const QList<QueuedWrite> &sent, const CachedAnswerRows 
                 }
             }
         } else if (const StoredRow *row = byId.value(write.cipherId);
-                   row && holds(cipherStringsOf(row->json), record)) {
+                   row
+                   && SentChangeSettlement::itemCarries(QJsonDocument::fromJson(row->json).object(),
+                                                        QJsonDocument::fromJson(write.sentJson).object())) {
             found = row;
         }
         if (found) {
@@ -92,35 +94,10 @@ QList<Settlement> settle(const QList<QueuedWrite> &sent, const CachedAnswerRows 
     return result;
 }
 
-// On a worker: for each create of the earlier form that no cipher string found, the items that
-// share values with its edit, by its index in `sent`.
-QHash<qsizetype, QList<EditedCreateMatch::Candidate>> matchByValues(const QList<QueuedWrite> &sent,
-                                                                    const QList<Settlement> &settlements,
-                                                                    const CachedAnswerRows &answer,
-                                                                    const QSet<qint64> &editedInPlace,
-                                                                    const VaultDecryptKeys &keys)
-{
-    QSet<QString> taken;
-    for (const Settlement &settlement : settlements)
-        if (settlement.outcome != Outcome::NotDelivered)
-            taken.insert(settlement.item.id);
-    QHash<qsizetype, QList<EditedCreateMatch::Candidate>> found;
-    for (qsizetype i = 0; i < sent.size(); ++i) {
-        if (settlements.at(i).outcome != Outcome::NotDelivered || !editedInPlace.contains(sent.at(i).id))
-            continue;
-        const QList<EditedCreateMatch::Candidate> candidates = EditedCreateMatch::candidatesFor(sent.at(i).payloadJson,
-                                                                                                answer, taken, keys);
-        if (!candidates.isEmpty())
-            found.insert(i, candidates);
-    }
-    return found;
-}
-
 struct Settled
 {
     QList<Settlement> settlements;
     QList<SentChangeSettlement::Fate> fates;
-    QHash<qsizetype, QList<EditedCreateMatch::Candidate>> byValues;
 };
 
 // The later edit, as an update of the server's item at its revision.
@@ -135,7 +112,8 @@ QByteArray updateRecord(const QByteArray &payloadJson, const QString &revision)
 
 } // namespace
 
-QCoro::Task<bool> ServerVaultSync::settleSentWrites(CacheOwner owner, CachedAnswerRows answer, quint64 deliveryMark)
+QCoro::Task<bool> ServerVaultSync::settleSentWrites(CacheOwner owner, CachedAnswerRows answer,
+                                                    SyncResponse::Lists present, quint64 deliveryMark)
 {
     QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(owner);
     const QList<QueuedWrite> queued = co_await loading;
@@ -157,50 +135,31 @@ QCoro::Task<bool> ServerVaultSync::settleSentWrites(CacheOwner owner, CachedAnsw
             write.sentJson = write.payloadJson;
             editedInPlace.insert(write.id);
         }
-        if ((create || write.action == QLatin1String("update")) && !write.sentJson.isEmpty())
+        // Without the item list the answer shows nothing of them: they wait for the next one.
+        if ((create || write.action == QLatin1String("update")) && !write.sentJson.isEmpty() && present.ciphers)
             sent.append(write);
     }
     if (sent.isEmpty() && requests.isEmpty())
         co_return false;
     using SentChangeSettlement::Fate;
-    // Only read when a create of the earlier form may need its values compared.
-    std::optional<VaultDecryptKeys> keys;
-    if (!editedInPlace.isEmpty())
-        keys = m_crypto.exportDecryptKeys();
-    QCoro::Task<Settled> settling = m_answerWorkers.run(
-        [sent, requests, answer = std::move(answer), editedInPlace, keys = std::move(keys)] {
-            const SentChangeSettlement::ServerState server(answer);
-            Settled settled;
-            for (const QueuedWrite &request : requests)
-                settled.fates.append(server.fateOf(request));
-            settled.settlements = settle(sent, answer, editedInPlace);
-            if (keys)
-                settled.byValues = matchByValues(sent, settled.settlements, answer, editedInPlace, *keys);
-            return settled;
-        });
-    Settled settled = co_await settling;
-    for (auto it = settled.byValues.cbegin(); it != settled.byValues.cend(); ++it) {
-        // An item this device already held was not made by the lost create.
-        QList<EditedCreateMatch::Candidate> unknown;
-        for (const EditedCreateMatch::Candidate &candidate : it.value()) {
-            QCoro::Task<std::optional<QByteArray>> reading = m_cache.readRow(owner, StoredRowKind::Item, candidate.id);
-            if (!co_await reading)
-                unknown.append(candidate);
-        }
-        const QString id = EditedCreateMatch::chosen(unknown);
-        for (const EditedCreateMatch::Candidate &candidate : std::as_const(unknown)) {
-            if (candidate.id == id) {
-                settled.settlements[it.key()] = {
-                    sent.at(it.key()).id, Outcome::DeliveredThenEdited, {candidate.id, candidate.revision}};
-                break;
-            }
-        }
-    }
+    QCoro::Task<Settled> settling = m_answerWorkers.run([sent, requests, answer = std::move(answer), present,
+                                                         editedInPlace] {
+        const SentChangeSettlement::ServerState server(answer, present);
+        Settled settled;
+        for (const QueuedWrite &request : requests)
+            settled.fates.append(server.fateOf(request));
+        settled.settlements = settle(sent, answer, editedInPlace);
+        return settled;
+    });
+    const Settled settled = co_await settling;
     const QList<Settlement> &settlements = settled.settlements;
     const QList<Fate> &fates = settled.fates;
     bool toSend = false;
     for (qsizetype i = 0; i < requests.size(); ++i) {
         const QueuedWrite &request = requests.at(i);
+        // The answer showed nothing of it: it stays out, unanswered, for the next answer to settle.
+        if (fates.at(i) == Fate::Untold)
+            continue;
         // Whether done by the server or sent again, the item moved on from the revision the
         // changes behind it were built on.
         for (const QString &item : SentChangeSettlement::itemsChangedBy(request))

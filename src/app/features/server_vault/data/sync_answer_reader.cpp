@@ -351,6 +351,8 @@ ParsedSyncAnswer SyncAnswerReader::readRows(const CachedAnswerRows &stored, qsiz
             }
         });
         answer.response.ciphers = std::move(ciphers);
+        // As the rows' text put together would read: a list without rows is left out of it.
+        answer.response.present.ciphers = count > 0;
         answer.writeExtras = std::move(extras);
     } catch (...) {
         // The failure, worded as the answer's whole text names it.

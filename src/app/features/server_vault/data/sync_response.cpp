@@ -165,9 +165,13 @@ SyncResponse SyncResponse::fromJson(const QJsonObject &json, QList<QJsonObject> 
     }
     SyncResponse r;
     r.profile = ProfileRaw::fromJson(*profile);
-    r.folders = SyncFieldRead::records<FolderRaw>(f.optObjects("folders"));
-    r.collections = SyncFieldRead::records<CollectionRaw>(f.optObjects("collections"));
-    cipherObjects = f.optObjects("ciphers").value_or(QList<QJsonObject>());
+    const std::optional<QList<QJsonObject>> folders = f.optObjects("folders");
+    const std::optional<QList<QJsonObject>> collections = f.optObjects("collections");
+    std::optional<QList<QJsonObject>> ciphers = f.optObjects("ciphers");
+    r.present = {folders.has_value(), collections.has_value(), ciphers.has_value()};
+    r.folders = SyncFieldRead::records<FolderRaw>(folders);
+    r.collections = SyncFieldRead::records<CollectionRaw>(collections);
+    cipherObjects = std::move(ciphers).value_or(QList<QJsonObject>());
     r.ciphers = readCiphers(cipherObjects);
     return r;
 }

@@ -127,10 +127,21 @@ struct ProfileRaw
 
 struct SyncResponse
 {
+    // Which lists the answer carried. A missing list reads as an empty one, yet it tells nothing
+    // of what the server holds: nothing is settled by the absence of its objects.
+    struct Lists
+    {
+        bool folders = false;
+        bool collections = false;
+        bool ciphers = false;
+        bool operator==(const Lists &) const = default;
+    };
+
     ProfileRaw profile;
     QList<FolderRaw> folders;
     QList<CollectionRaw> collections;
     QList<CipherItemRaw> ciphers;
+    Lists present;
     static SyncResponse fromJson(const QJsonObject &json);
     // The same, also giving the cipher objects that `ciphers` was read from, in the same order.
     static SyncResponse fromJson(const QJsonObject &json, QList<QJsonObject> &cipherObjects);

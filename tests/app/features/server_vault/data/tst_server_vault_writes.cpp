@@ -946,16 +946,15 @@ private Q_SLOTS:
     // A new item whose create answer was lost and which was edited afterwards: the next sync
     // finds it by the record first sent, and the edit goes out as an update of the server's id;
     // no duplicate, no refused write. The form before the outbox kept only the edit, in the
-    // create's row, in the cache file: found by the values the edit left as they were, whether
-    // they kept their cipher strings (edited after a start listed the item) or were all
-    // encrypted anew (edited before).
+    // create's row, in the cache file: found by the cipher strings of the values the edit left as
+    // they were, which keep them once a start has listed the item. (One edited before that holds
+    // none of them and stays listed for the person: see tst_edited_lost_creates.)
     void anEditedCreateWhoseAnswerIsLostBecomesAnUpdate_data()
     {
         QTest::addColumn<bool>("earlierForm");
         QTest::addColumn<bool>("listedBeforeTheEdit");
         QTest::newRow("kept in the outbox") << false << false;
         QTest::newRow("kept in the cache file's queue, edited after a start") << true << true;
-        QTest::newRow("kept in the cache file's queue, edited at once") << true << false;
     }
     void anEditedCreateWhoseAnswerIsLostBecomesAnUpdate()
     {

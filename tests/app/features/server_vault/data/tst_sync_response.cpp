@@ -159,8 +159,12 @@ private Q_SLOTS:
 
     void absentKeysTakeDefaults()
     {
-        const SyncResponse r = SyncResponse::fromJson(parse(R"({"profile":{},"ciphers":[{"login":{}}]})"));
+        const SyncResponse r = SyncResponse::fromJson(parse(R"({"profile":{},"ciphers":[{"login":{}}],"Folders":null})"));
         QVERIFY(r.folders.isEmpty());
+        // Missing lists read as empty, yet are told apart from lists the answer gave empty.
+        QVERIFY(r.present == (SyncResponse::Lists{false, false, true}));
+        QVERIFY(SyncResponse::fromJson(parse(R"({"Profile":{},"Folders":[],"collections":[]})")).present
+                == (SyncResponse::Lists{true, true, false}));
         const CipherItemRaw &c = r.ciphers.first();
         QCOMPARE(c.type, 0);
         QVERIFY(c.id.isEmpty());
@@ -239,6 +243,7 @@ private Q_SLOTS:
         c.deletedDate = QStringLiteral("i-deleted");
         c.key = QByteArrayLiteral("i-key");
         expected.ciphers = {c};
+        expected.present = {true, true, true};
         QVERIFY(r == expected);
     }
 

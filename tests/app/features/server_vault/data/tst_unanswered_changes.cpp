@@ -137,6 +137,138 @@ private Q_SLOTS:
         QVERIFY(outbox().isEmpty());
     }
 
+    // An edit whose answer never came is done only where the server's item carries every value
+    // it sent. One that only clears or removes a value, or changes a plain one, holds nothing but
+    // the server's own cipher strings: not carried out, it goes out again, rather than settling as
+    // delivered and the old version coming back with the sync.
+    void anUnansweredEditIsDoneOnlyWhereTheServerCarriesAllOfIt_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("carriedOut");
+        for (const char *edit : {"notes cleared", "a URI removed", "a field removed", "TOTP removed", "another folder",
+                                 "favourite off", "re-prompt changed"})
+            QTest::addRow("%s", edit) << QString::fromLatin1(edit) << false;
+        QTest::newRow("notes cleared, carried out") << QStringLiteral("notes cleared") << true;
+        QTest::newRow("expiry set, carried out, its date written the server's way")
+            << QStringLiteral("expiry set") << true;
+    }
+    void anUnansweredEditIsDoneOnlyWhereTheServerCarriesAllOfIt()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, carriedOut);
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        // Beside its notes, TOTP secret, folder and star, the login gets two addresses and a field.
+        std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(kItem));
+        QVERIFY(item && item->notes && item->login->totp && item->folderId && item->favorite);
+        item->login->uris = {QStringLiteral("https://one.example"), QStringLiteral("https://two.example")};
+        item->fields = {CustomField{QStringLiteral("PIN"), QStringLiteral("1234"), CustomFieldType::Text, std::nullopt}};
+        await(m_vault->writer().saveItem(*item));
+
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        item = await(m_vault->decryptor().decryptFull(kItem));
+        QVERIFY(item && item->login->uris.size() == 2 && item->fields.size() == 1);
+        if (edit == QLatin1String("notes cleared"))
+            item->notes.reset();
+        else if (edit == QLatin1String("a URI removed"))
+            item->login->uris.removeLast();
+        else if (edit == QLatin1String("a field removed"))
+            item->fields.clear();
+        else if (edit == QLatin1String("TOTP removed"))
+            item->login->totp.reset();
+        else if (edit == QLatin1String("another folder"))
+            item->folderId = kChangedFolder;
+        else if (edit == QLatin1String("favourite off"))
+            item->favorite = false;
+        else if (edit == QLatin1String("re-prompt changed"))
+            item->reprompt = 1;
+        else
+            item->login->passwordExpiresAt = QDateTime(QDate(2027, 3, 1), QTime(12, 0), Qt::UTC);
+        m_served->losing.insert(QStringLiteral("update"), carriedOut);
+        await(m_vault->writer().saveItem(*item));
+        QCOMPARE(outbox().size(), 1);
+        QVERIFY(!outbox().first().sentJson.isEmpty());
+        if (edit == QLatin1String("expiry set")) {
+            // Stored as the same instant, written in another zone.
+            QJsonArray ciphers = m_served->answer.value("ciphers").toArray();
+            for (qsizetype i = 0; i < ciphers.size(); ++i) {
+                QJsonObject cipher = ciphers.at(i).toObject();
+                if (cipher.value("id").toString() != kItem)
+                    continue;
+                QJsonObject login = cipher.value("login").toObject();
+                QVERIFY(login.value("passwordExpiresAt").toString().startsWith("2027-03-01T12:00:00"));
+                login.insert("passwordExpiresAt", "2027-03-01T13:00:00.0000000+01:00");
+                cipher.insert("login", login);
+                ciphers.replace(i, cipher);
+            }
+            m_served->answer.insert("ciphers", ciphers);
+        }
+
+        restart();
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        QCOMPARE(m_served->received.value("update"), carriedOut ? 2 : 3);
+        QVERIFY(outbox().isEmpty());
+        QVERIFY(await(m_vault->serverSync().refusedWrites()).isEmpty());
+        // What the server now holds, as the sync listed it, is the edit.
+        const std::optional<VaultItem> now = await(m_vault->decryptor().decryptFull(kItem));
+        QVERIFY(now);
+        QCOMPARE(now->notes, item->notes);
+        QCOMPARE(now->login->uris, item->login->uris);
+        QCOMPARE(now->login->totp, item->login->totp);
+        QCOMPARE(now->login->passwordExpiresAt, item->login->passwordExpiresAt);
+        QVERIFY(now->fields == item->fields);
+        QCOMPARE(now->folderId, item->folderId);
+        QCOMPARE(now->favorite, item->favorite);
+        QCOMPARE(now->reprompt, item->reprompt);
+    }
+
+    // An answer without the item or folder list reads as one whose lists are empty, yet shows
+    // nothing of what the server did: a change judged by the missing list is not settled by it
+    // (taken for done by absence, one not carried out would be lost). It waits, and the next
+    // answer with the list settles it.
+    void anAnswerWithoutTheListSettlesNoChangeItJudges_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("carriedOut");
+        for (const char *kind : {"trash", "restore", "remove", "folder-rename", "folder-delete"}) {
+            QTest::addRow("%s, carried out", kind) << QString::fromLatin1(kind) << true;
+            QTest::addRow("%s, not carried out", kind) << QString::fromLatin1(kind) << false;
+        }
+    }
+    void anAnswerWithoutTheListSettlesNoChangeItJudges()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, carriedOut);
+        if (kind == QLatin1String("restore"))
+            m_served->editItem(kItem, [](QJsonObject &c) { c.insert("deletedDate", "2025-03-01T00:00:00.000Z"); });
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        m_served->losing.insert(kind, carriedOut);
+        QCOMPARE(failureCodeOf(change(kind)), QStringLiteral("write_unconfirmed"));
+
+        restart();
+        const char *list = kind.startsWith(QLatin1String("folder-")) ? "folders" : "ciphers";
+        const QJsonValue withheld = m_served->answer.take(QLatin1String(list));
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        m_served->answer.insert(QLatin1String(list), withheld);
+        QCOMPARE(m_served->received.value(kind), 1);
+        QCOMPARE(outbox().size(), 1);
+        QVERIFY(!outbox().first().sentJson.isEmpty());
+
+        QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        QCOMPARE(m_served->received.value(kind), carriedOut ? 1 : 2);
+        QVERIFY(outbox().isEmpty());
+        if (kind == QLatin1String("trash"))
+            QVERIFY(!m_served->item(kItem).value("deletedDate").isNull());
+        else if (kind == QLatin1String("restore"))
+            QVERIFY(m_served->item(kItem).value("deletedDate").isNull());
+        else if (kind == QLatin1String("remove"))
+            QVERIFY(m_served->item(kItem).isEmpty());
+        else if (kind == QLatin1String("folder-rename"))
+            QCOMPARE(await(m_env.crypto->decryptString(m_served->folderName(kChangedFolder))),
+                     std::optional<QString>(QStringLiteral("Renamed")));
+        else
+            QVERIFY(m_served->folderName(kChangedFolder).isEmpty());
+    }
+
     // Before the sync has settled it, a change behind an unanswered one is not sent on a state the
     // server may not have: an update waits in the outbox (and goes after the settlement, on the
     // revision the server gave), another change is told why it was not made.
