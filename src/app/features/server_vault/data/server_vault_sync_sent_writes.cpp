@@ -142,15 +142,15 @@ QCoro::Task<bool> ServerVaultSync::settleSentWrites(CacheOwner owner, CachedAnsw
     if (sent.isEmpty() && requests.isEmpty())
         co_return false;
     using SentChangeSettlement::Fate;
-    QCoro::Task<Settled> settling = m_answerWorkers.run([sent, requests, answer = std::move(answer), present,
-                                                         editedInPlace] {
-        const SentChangeSettlement::ServerState server(answer, present);
-        Settled settled;
-        for (const QueuedWrite &request : requests)
-            settled.fates.append(server.fateOf(request));
-        settled.settlements = settle(sent, answer, editedInPlace);
-        return settled;
-    });
+    QCoro::Task<Settled> settling = m_answerWorkers.run(
+        [sent, requests, answer = std::move(answer), present, editedInPlace] {
+            const SentChangeSettlement::ServerState server(answer, present);
+            Settled settled;
+            for (const QueuedWrite &request : requests)
+                settled.fates.append(server.fateOf(request));
+            settled.settlements = settle(sent, answer, editedInPlace);
+            return settled;
+        });
     const Settled settled = co_await settling;
     const QList<Settlement> &settlements = settled.settlements;
     const QList<Fate> &fates = settled.fates;

@@ -71,14 +71,15 @@ class TestEditedLostCreates : public QObject
         m_vault.reset();
         m_env.cache.reset();
         const QString outbox = VaultCacheService::outboxPath();
-        sqlite("ATTACH '" + outbox + "' AS box;"
-               "DROP TABLE unsent_marks;"
-               "CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, cipher_id TEXT NOT NULL, "
-               "action TEXT NOT NULL, payload_json TEXT NOT NULL, created_at TEXT NOT NULL, "
-               "owner TEXT NOT NULL DEFAULT '');"
-               "INSERT INTO write_queue (cipher_id, payload_json, created_at, owner, action) "
-               "SELECT cipher_id, payload_json, created_at, owner, 'create' FROM box.outbox "
-               "WHERE action = 'create' ORDER BY id;");
+        sqlite("ATTACH '" + outbox
+               + "' AS box;"
+                 "DROP TABLE unsent_marks;"
+                 "CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, cipher_id TEXT NOT NULL, "
+                 "action TEXT NOT NULL, payload_json TEXT NOT NULL, created_at TEXT NOT NULL, "
+                 "owner TEXT NOT NULL DEFAULT '');"
+                 "INSERT INTO write_queue (cipher_id, payload_json, created_at, owner, action) "
+                 "SELECT cipher_id, payload_json, created_at, owner, 'create' FROM box.outbox "
+                 "WHERE action = 'create' ORDER BY id;");
         QVERIFY(QFile::remove(outbox));
         m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
         m_vault = m_env.newServerVault();
@@ -154,19 +155,18 @@ private Q_SLOTS:
         createAndEdit(newLogin(QStringLiteral("Bank"), QStringLiteral("bob"), QStringLiteral("mine")),
                       [](VaultItem &item) { item.login->password = QStringLiteral("changed"); });
         QVERIFY(m_env.server->storedCiphers().isEmpty());
-        const QJsonObject theirs{
-            {"object", "cipherDetails"},
-            {"id", kAnotherDevicesLogin},
-            {"type", 1},
-            {"name", encrypted(QStringLiteral("Shop"))},
-            {"organizationId", QJsonValue::Null},
-            {"folderId", QJsonValue::Null},
-            {"favorite", false},
-            {"reprompt", 0},
-            {"revisionDate", "2024-09-01T00:00:00.000Z"},
-            {"deletedDate", QJsonValue::Null},
-            {"login", QJsonObject{{"username", encrypted(QStringLiteral("bob"))},
-                                  {"password", encrypted(QStringLiteral("theirs"))}}}};
+        const QJsonObject theirs{{"object", "cipherDetails"},
+                                 {"id", kAnotherDevicesLogin},
+                                 {"type", 1},
+                                 {"name", encrypted(QStringLiteral("Shop"))},
+                                 {"organizationId", QJsonValue::Null},
+                                 {"folderId", QJsonValue::Null},
+                                 {"favorite", false},
+                                 {"reprompt", 0},
+                                 {"revisionDate", "2024-09-01T00:00:00.000Z"},
+                                 {"deletedDate", QJsonValue::Null},
+                                 {"login", QJsonObject{{"username", encrypted(QStringLiteral("bob"))},
+                                                       {"password", encrypted(QStringLiteral("theirs"))}}}};
         toEarlierForm();
         serveWith({theirs});
         m_env.server->clearRequests();

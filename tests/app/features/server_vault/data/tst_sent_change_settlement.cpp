@@ -350,11 +350,12 @@ private Q_SLOTS:
             << storedWith("login.passwordExpiresAt", "2027-03-01T13:00:00+01:00") << true;
         QTest::newRow("notes kept") << storedWith("notes", "2.bg==|bm90ZXM=|bWFj") << false;
         QTest::newRow("TOTP kept") << storedWith("login.totp", "2.dA==|dG90cA==|bWFj") << false;
-        QTest::newRow("an address kept")
-            << storedWith("login.uris", QJsonArray{item["login"]["uris"][0],
-                                                   QJsonObject{{"uri", "2.dg==|b3RoZXI=|bWFj"}, {"match", 0}}})
-            << false;
-        QTest::newRow("a field kept") << storedWith("fields", QJsonArray{item["fields"][0], item["fields"][0]}) << false;
+        QTest::newRow("an address kept") << storedWith(
+            "login.uris",
+            QJsonArray{item["login"]["uris"][0], QJsonObject{{"uri", "2.dg==|b3RoZXI=|bWFj"}, {"match", 0}}})
+                                         << false;
+        QTest::newRow("a field kept") << storedWith("fields", QJsonArray{item["fields"][0], item["fields"][0]})
+                                      << false;
         QTest::newRow("the fields gone") << storedWith("fields", absent) << false;
         QTest::newRow("another folder") << storedWith("folderId", "elsewhere") << false;
         QTest::newRow("no folder") << storedWith("folderId", QJsonValue::Null) << false;

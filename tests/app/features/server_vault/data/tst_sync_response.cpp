@@ -159,7 +159,8 @@ private Q_SLOTS:
 
     void absentKeysTakeDefaults()
     {
-        const SyncResponse r = SyncResponse::fromJson(parse(R"({"profile":{},"ciphers":[{"login":{}}],"Folders":null})"));
+        const SyncResponse r = SyncResponse::fromJson(
+            parse(R"({"profile":{},"ciphers":[{"login":{}}],"Folders":null})"));
         QVERIFY(r.folders.isEmpty());
         // Missing lists read as empty, yet are told apart from lists the answer gave empty.
         QVERIFY(r.present == (SyncResponse::Lists{false, false, true}));

@@ -161,7 +161,8 @@ private Q_SLOTS:
         std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(kItem));
         QVERIFY(item && item->notes && item->login->totp && item->folderId && item->favorite);
         item->login->uris = {QStringLiteral("https://one.example"), QStringLiteral("https://two.example")};
-        item->fields = {CustomField{QStringLiteral("PIN"), QStringLiteral("1234"), CustomFieldType::Text, std::nullopt}};
+        item->fields = {
+            CustomField{QStringLiteral("PIN"), QStringLiteral("1234"), CustomFieldType::Text, std::nullopt}};
         await(m_vault->writer().saveItem(*item));
 
         QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
