@@ -91,38 +91,6 @@ QString OutboxDelivery::itemKey(const CacheOwner &owner, const QString &id)
     return owner.tag + QLatin1Char('\n') + QString::number(owner.signIn) + QLatin1Char('\n') + id;
 }
 
-QCoro::Task<void> OutboxDelivery::carryRevision(HttpClient &client, VaultAccount account, QString cipherId, quint64 seq,
-                                                QString revision)
-{
-    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(account.owner);
-    const QList<QueuedWrite> queue = co_await loading;
-    QList<QueuedWrite> later;
-    for (const QueuedWrite &write : queue)
-        if (write.cipherId == cipherId && write.seq > seq && write.action == QLatin1String("update")
-            && write.sentJson.isEmpty())
-            later.append(write);
-    if (later.isEmpty())
-        co_return;
-    if (revision.isEmpty()) {
-        try {
-            QCoro::Task<std::optional<QString>> asking = currentRevision(client, account, cipherId);
-            revision = (co_await asking).value_or(QString());
-        } catch (const HttpException &) {
-            // Asked again before the update goes.
-        }
-        if (revision.isEmpty())
-            co_return;
-        m_revisionUnknown.remove(itemKey(account.owner, cipherId));
-    }
-    for (const QueuedWrite &write : std::as_const(later)) {
-        // One written over meanwhile keeps its own record; it asks for the revision when it goes.
-        QCoro::Task<bool> rewriting = m_cache.rewriteQueuedWrite(account.owner, write.id, write.seq,
-                                                                 withRevision(write.payloadJson, revision));
-        if (!co_await rewriting)
-            forgetRevision(account.owner, cipherId);
-    }
-}
-
 QCoro::Task<std::optional<QString>> OutboxDelivery::currentRevision(HttpClient &client, VaultAccount account,
                                                                     QString id)
 {
@@ -285,9 +253,11 @@ QCoro::Task<OutboxDelivery::Outcome> OutboxDelivery::deliverAfter(VaultAccount a
                     break;
                 if (step->stop) {
                     blocked = true;
-                    blockedBy = step->outcome.foreign
-                                    ? std::make_exception_ptr(CodedException(WriteAnswer::kUnrecognisedCode))
-                                    : step->outcome.failure;
+                    // One that went without an answer leaves blockedBy empty: this change waits for it.
+                    if (!step->unconfirmed)
+                        blockedBy = step->outcome.foreign
+                                        ? std::make_exception_ptr(CodedException(WriteAnswer::kUnrecognisedCode))
+                                        : step->outcome.failure;
                     break;
                 }
             }
@@ -366,10 +336,15 @@ QCoro::Task<OutboxDelivery::Outcome> OutboxDelivery::queueAndAwait(VaultAccount 
                 outcome = *endedNow;
                 break;
             }
-            // Nothing to send, or the server takes nothing now: this change waits.
+            // The server takes nothing now: this change waits, as the one before it does.
+            if (step && step->stop && !step->unconfirmed) {
+                outcome = {Result::Kept, {}, step->outcome.failure, step->outcome.foreign};
+                break;
+            }
+            // An earlier change of the lane went and waits for the next sync to tell whether the
+            // server carried it out: this one's turn has not come.
             if (!step || step->stop) {
-                outcome = {
-                    Result::Kept, {}, step ? step->outcome.failure : lane->stopped, step && step->outcome.foreign};
+                outcome = {Result::Kept, {}, waitingForSync(), false};
                 break;
             }
         }
@@ -467,8 +442,6 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::sendNext(std::s
         if (!step)
             continue;
         lane->ended.append({write->seq, step->outcome});
-        if (step->stop)
-            lane->stopped = step->outcome.failure;
         co_return step;
     }
 }
@@ -487,21 +460,12 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
         if (!co_await marking)
             co_return std::nullopt;
         const quint64 seq = write.seq;
-        const QStringList changed = SentChangeSettlement::itemsChangedBy(write);
         QCoro::Task<Step> sending = sendRequest(std::move(write), client, account);
         const Step step = co_await sending;
         // A restore is answered with the item: an edit made before that answer follows it.
         const QString revision = revisionOf(step.outcome.answer);
         if (step.outcome.result == Result::Delivered && !revision.isEmpty())
             lane->answered = std::pair(seq, revision);
-        // A move to the trash is answered without one: the item's next update asks for it.
-        if (step.outcome.result == Result::Delivered && revision.isEmpty())
-            for (const QString &id : changed)
-                forgetRevision(owner, id);
-        if (step.outcome.result == Result::Delivered && changed.contains(write.cipherId)) {
-            QCoro::Task<void> carrying = carryRevision(client, account, write.cipherId, seq, revision);
-            co_await carrying;
-        }
         co_return step;
     }
     const bool update = write.action == QLatin1String("update");
@@ -511,23 +475,23 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
     if (update && lane->answered && lane->answered->first < write.seq && !lane->answered->second.isEmpty())
         record = withRevision(record, lane->answered->second);
     const QString path = QStringLiteral("/api/ciphers/") + write.cipherId;
-    if (update && m_revisionUnknown.contains(itemKey(owner, write.cipherId))) {
+    const bool asking = update && write.revisionUnknown;
+    if (asking) {
         std::optional<QString> revision;
         try {
-            QCoro::Task<std::optional<QString>> asking = currentRevision(client, account, write.cipherId);
-            revision = co_await asking;
+            QCoro::Task<std::optional<QString>> reading = currentRevision(client, account, write.cipherId);
+            revision = co_await reading;
         } catch (const HttpException &) {
             // Not sent: it waits as any change the server could not take now.
             co_return Step{{Result::Kept, {}, std::current_exception(), false}, true};
         }
         if (!revision)
             co_return Step{{Result::Kept, {}, {}, true}, true};
-        m_revisionUnknown.remove(itemKey(owner, write.cipherId));
         record = withRevision(record, *revision);
     }
     if (update) {
         // Should its answer be lost, the next sync compares instead of sending it again.
-        QCoro::Task<bool> marking = m_cache.markQueuedWriteSent(owner, write.id, write.seq, record);
+        QCoro::Task<bool> marking = m_cache.markQueuedWriteSent(owner, write.id, write.seq, record, asking);
         if (!co_await marking)
             co_return std::nullopt;
     }
@@ -554,7 +518,7 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
                                     write.cipherId)) {
             qCWarning(lcVaultRepo).noquote()
                 << "outbox: the answer for" << write.cipherId << "is not the server's; the change stays queued";
-            co_return Step{{Result::Kept, {}, {}, true}, true};
+            co_return Step{{Result::Kept, {}, {}, true}, true, update};
         }
     } catch (const HttpException &e) {
         failure = std::current_exception();
@@ -579,14 +543,16 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
             co_return Step{{Result::Delivered, answer, {}, false}, false};
         }
         // The server's answer (its revision above all) goes into the item's row with the change's
-        // settling, so that the next save builds on it.
-        lane->answered = std::pair(write.seq, revisionOf(answer));
+        // settling, so that the next save builds on it, and into the updates queued behind it.
+        const QString revision = revisionOf(answer);
+        lane->answered = std::pair(write.seq, revision);
         const QJsonObject sent = write.payload;
         QCoro::Task<bool> settling = m_cache.settleQueuedWrite(
             owner, write.id, write.seq, StoredRowKind::Item, write.cipherId,
             [sent, answer](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
                 return savedCipherCopy(before.value_or(QJsonObject()), sent, answer);
-            });
+            },
+            laterUpdates(revision, {}));
         co_await settling;
         co_return Step{{Result::Delivered, answer, {}, false}, false};
     }
@@ -595,6 +561,8 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
             QCoro::Task<void> unmarking = m_cache.unmarkQueuedWriteSent(owner, write.id);
             co_await unmarking;
         }
+        // Sent with no answer back: it waits, marked sent, for the next sync to settle it.
+        step.unconfirmed = !answered;
         co_return step;
     }
     if (told || !update) {
@@ -623,8 +591,9 @@ QCoro::Task<OutboxDelivery::Step> OutboxDelivery::sendRequest(QueuedWrite write,
     const QByteArray body = write.payload.value("body").toString().toUtf8();
     const auto change = WriteAnswer::Change(write.payload.value("answer").toInt());
     const QString answeredId = write.payload.value("answeredId").toString();
-    // Sent again after a sync found it not done: nobody awaits it, so it is not dropped for want
-    // of an answer.
+    // Sent again after a sync found it not done: nobody awaits it, and it is never dropped for
+    // want of an answer; one lost again waits, marked sent, for the next sync (a create among
+    // them, which the server may have made: sent once more, it would be made twice).
     const bool resent = write.payload.value(kResendKey).toBool();
     Step step;
     // The server may have carried it out: the next sync tells, by the server's own state.
@@ -647,11 +616,11 @@ QCoro::Task<OutboxDelivery::Step> OutboxDelivery::sendRequest(QueuedWrite write,
     } catch (const HttpException &e) {
         const std::exception_ptr failure = std::current_exception();
         const bool unreachable = VaultApiClient::isUnreachable(failure);
-        unanswered = unreachable && e.requestSent() && !write.payload.value("dropUnanswered").toBool();
+        unanswered = unreachable && e.requestSent() && (resent || !write.payload.value("dropUnanswered").toBool());
         requestEnded(account.owner, write.seq, !unanswered);
         if (unanswered) {
             qCWarning(lcVaultRepo).noquote() << method << path << ": no answer came; the next sync settles it";
-            step = {{Result::Failed, {}, std::make_exception_ptr(CodedException(kUnconfirmedCode)), false}, true};
+            step = {{Result::Failed, {}, std::make_exception_ptr(CodedException(kUnconfirmedCode)), false}, true, true};
         } else {
             // Out of reach, the lane's later changes wait; a refusal concerns this change alone.
             step = {{Result::Failed, {}, failure, false}, unreachable};
@@ -665,7 +634,34 @@ QCoro::Task<OutboxDelivery::Step> OutboxDelivery::sendRequest(QueuedWrite write,
         co_await unmarking;
         co_return step;
     }
-    QCoro::Task<bool> removing = m_cache.removeQueuedWrite(account.owner, write.id, write.seq);
+    if (!delivered) {
+        QCoro::Task<bool> removing = m_cache.removeQueuedWrite(account.owner, write.id, write.seq);
+        co_await removing;
+        co_return step;
+    }
+    // The item's updates queued behind it follow it on the server: they name the revision its
+    // answer gave (a restore's), or ask for it when it gave none (a move to the trash), even
+    // should this run end before they go.
+    const QStringList changed = SentChangeSettlement::itemsChangedBy(write);
+    const QString revision = revisionOf(step.outcome.answer);
+    QCoro::Task<bool> removing = m_cache.removeQueuedWrite(
+        account.owner, write.id, write.seq,
+        revision.isEmpty() ? laterUpdates({}, changed)
+                           : laterUpdates(changed.contains(write.cipherId) ? revision : QString(), {}));
     co_await removing;
     co_return step;
+}
+
+VaultCacheService::LaterUpdates OutboxDelivery::laterUpdates(const QString &revision, const QStringList &unknown)
+{
+    VaultCacheService::LaterUpdates later;
+    if (!revision.isEmpty())
+        later.naming = [revision](const QByteArray &record) { return withRevision(record, revision); };
+    later.revisionUnknown = unknown;
+    return later;
+}
+
+void OutboxDelivery::forgetRevision(const CacheOwner &owner, const QString &id)
+{
+    m_cache.forgetRevision(owner, {id});
 }

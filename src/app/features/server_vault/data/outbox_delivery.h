@@ -28,11 +28,18 @@ class QPromise;
 // lane's entries (an item's, a folder's, a collection's) go one after the other, in the order
 // they were made, each update naming the revision the answer before it gave; different lanes go
 // independently. An entry goes from the outbox only when what was sent is still what it holds: a
-// change written over it meanwhile goes out next. An entry whose request is out, or ended without
-// an answer after a sync asked for the server's state, is never settled by that sync (maySettle). A delivery belongs to the account it started
-// for: it sends with that account's token, reads and writes only that account's entries, and
-// fails with kSessionEndedCode once another account, or another sign-in, holds the store. UI
-// thread only.
+// change written over it meanwhile goes out next. An entry whose request went without an answer
+// stays, marked sent, at the head of its lane until a sync settles it by the server's state; the
+// changes behind it are never told they were sent: an update waits behind it, any other change
+// fails with kWaitsForEarlierCode, not made. An entry whose request is out, or ended without an
+// answer after a sync asked for the server's state, is never settled by that sync (maySettle).
+// What settling and the next delivery need is in the outbox itself, not in this object: the mark
+// of an entry sent, and of one sent again after a sync found it not done; the revision an answer
+// gave the updates queued behind it, or the mark that has the item's next update ask the server
+// for it. A run that ends at any point leaves the next able to settle and deliver.
+// A delivery belongs to the account it started for: it sends with that account's token, reads and
+// writes only that account's entries, and fails with kSessionEndedCode once another account, or
+// another sign-in, holds the store. UI thread only.
 class OutboxDelivery
 {
 public:
@@ -55,7 +62,8 @@ public:
     // Puts the item's update in the outbox, in place of one not sent yet, then sends it (or a
     // later one written over it) once the item's earlier deliveries have ended, and gives how it
     // ended. The caller is told: a refusal is given to it, and the entry goes, instead of being
-    // kept for the user to decide about.
+    // kept for the user to decide about. Behind an earlier change that waits for the next sync's
+    // settling, it is Kept, in its place, with kWaitsForEarlierCode.
     QCoro::Task<Outcome> queueAndDeliver(VaultAccount account, QString cipherId, QByteArray record);
 
     // A change other than an item's update (trash, restore, delete, a folder's or collection's
@@ -83,6 +91,8 @@ public:
     // fails with why, and its entry goes. One whose request went and whose answer never came
     // fails with kUnconfirmedCode and stays, sent, blocking its lane until the next sync settles
     // it by the server's own state (ServerVaultSync); a kill or a quit leaves it the same way.
+    // One whose turn never came because such an earlier change blocks its lane fails with
+    // kWaitsForEarlierCode, its entry gone: it was not made.
     QCoro::Task<Outcome> deliverNow(VaultAccount account, Request request);
     // The same for a change of several items at once (a bulk move to the trash or deletion): it
     // goes once each item's earlier changes have, while their lanes wait for it.
@@ -113,8 +123,8 @@ public:
     quint64 mark() { return ++m_clock; }
     bool maySettle(const CacheOwner &owner, quint64 seq, quint64 mark) const;
     // The item's revision is no longer the one this device last saw (a change of it settled by a
-    // sync): its next update asks the server for it before it goes.
-    void forgetRevision(const CacheOwner &owner, const QString &id) { m_revisionUnknown.insert(itemKey(owner, id)); }
+    // sync): its next update asks the server for it before it goes, in this run or a later one.
+    void forgetRevision(const CacheOwner &owner, const QString &id);
 
 private:
     // One item's deliveries, in turn.
@@ -126,12 +136,14 @@ private:
         QSet<quint64> told;                                  // entries whose writer awaits them
         QList<std::pair<quint64, Outcome>> ended;            // by the number of the entry sent
         std::optional<std::pair<quint64, QString>> answered; // the last delivered entry's revision
-        std::exception_ptr stopped;                          // why the last entry that stopped did
     };
     struct Step
     {
         Outcome outcome;
         bool stop = false; // the server takes nothing now: later entries wait too
+        // It went and no answer came (or none of the server's): it stays, marked sent, and the
+        // lane's later entries wait for the next sync to settle it.
+        bool unconfirmed = false;
     };
 
     std::shared_ptr<Lane> joinLane(const CacheOwner &owner, const QString &cipherId);
@@ -152,13 +164,12 @@ private:
     static QString requestKey(const CacheOwner &owner, quint64 seq);
     void requestGoes(const CacheOwner &owner, quint64 seq);
     void requestEnded(const CacheOwner &owner, quint64 seq, bool answered);
-    // What is kept by account, sign-in and item (a lane, an item's unknown revision).
+    // What is kept by account, sign-in and item or entry (a lane, a request out).
     static QString itemKey(const CacheOwner &owner, const QString &id);
     QCoro::Task<std::optional<QString>> currentRevision(HttpClient &client, VaultAccount account, QString id);
-    // The item's updates queued behind a change just delivered name the revision it left, in the
-    // outbox itself: a run that ends before they go leaves them right for the next.
-    QCoro::Task<void> carryRevision(HttpClient &client, VaultAccount account, QString cipherId, quint64 seq,
-                                    QString revision);
+    // What a change just delivered leaves the item's updates queued behind it, written with its
+    // entry's removal: the revision its answer gave, or the items whose revision it left unknown.
+    static VaultCacheService::LaterUpdates laterUpdates(const QString &revision, const QStringList &unknown);
     // Sends a request entry; every end but delivery takes its entry out.
     QCoro::Task<Step> sendRequest(QueuedWrite write, HttpClient &client, VaultAccount account);
     // Within the lane: sends the item's entry, if any is to go.
@@ -175,7 +186,4 @@ private:
     quint64 m_clock = 0;
     // The tick an unanswered request ended at; the largest value while it is out.
     QHash<QString, quint64> m_unanswered;
-    // Items whose last change was answered without their new revision (a move to the trash): their
-    // next update learns it from the server before it goes, or the server refuses it as out of date.
-    QSet<QString> m_revisionUnknown;
 };

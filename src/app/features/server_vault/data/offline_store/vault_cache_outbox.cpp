@@ -127,6 +127,13 @@ QString setUpOutbox(sqlite3 *handle)
     allowSeveralEntriesPerItem(handle);
     sqliteExec(handle, "CREATE INDEX IF NOT EXISTS outbox_entries_of_item ON outbox (owner, cipher_id, seq)",
                kCacheStorageFailure);
+    // Items whose revision moved on without this device learning it: their next update asks the
+    // server first. Kept beside the entries, as an update made after the change that moved it may
+    // be queued in a later run. Outboxes made before it simply have none yet.
+    sqliteExec(handle,
+               "CREATE TABLE IF NOT EXISTS outbox_unknown_revisions (owner TEXT NOT NULL, cipher_id TEXT NOT NULL, "
+               "PRIMARY KEY (owner, cipher_id))",
+               kCacheStorageFailure);
     return token;
 }
 
@@ -196,6 +203,63 @@ bool keptForLater(const QString &action)
 {
     return action == QLatin1String("update") || action == QLatin1String("delete") || action == QLatin1String("create");
 }
+
+void markRevisionsUnknown(sqlite3 *db, const char *schema, const QString &owner, const QStringList &cipherIds)
+{
+    const QByteArray sql = QByteArray("INSERT OR IGNORE INTO ") + schema
+                           + "outbox_unknown_revisions (owner, cipher_id) VALUES (?1, ?2)";
+    for (const QString &cipherId : cipherIds) {
+        CacheStatement mark(db, sql.constData());
+        mark.bind(1, owner).bind(2, cipherId).run();
+    }
+}
+
+void markRevisionKnown(sqlite3 *db, const char *schema, const QString &owner, const QString &cipherId)
+{
+    const QByteArray sql = QByteArray("DELETE FROM ") + schema
+                           + "outbox_unknown_revisions WHERE owner = ?1 AND cipher_id = ?2";
+    CacheStatement known(db, sql.constData());
+    known.bind(1, owner).bind(2, cipherId).run();
+}
+
+} // namespace
+
+void VaultCacheService::carryToLaterUpdates(sqlite3 *db, const char *schema, const SecureBytes &key,
+                                            const QString &owner, qint64 id, quint64 seq, const LaterUpdates &later)
+{
+    markRevisionsUnknown(db, schema, owner, later.revisionUnknown);
+    if (!later.naming)
+        return;
+    QString cipherId;
+    {
+        // Read before its removal, or after, when it was written over and stays.
+        const QByteArray sql = QByteArray("SELECT cipher_id FROM ") + schema + "outbox WHERE id = ?1";
+        CacheStatement entry(db, sql.constData());
+        if (entry.bind(1, id).step())
+            cipherId = entry.text(0);
+    }
+    if (cipherId.isEmpty())
+        return;
+    QList<std::pair<qint64, QString>> updates;
+    {
+        const QByteArray sql = QByteArray("SELECT id, payload_json FROM ") + schema
+                               + "outbox WHERE owner = ?1 AND cipher_id = ?2 AND seq > ?3 AND refused = 0 "
+                                 "AND action = 'update' AND sent_json IS NULL";
+        CacheStatement select(db, sql.constData());
+        select.bind(1, owner).bind(2, cipherId).bind(3, qint64(seq));
+        while (select.step())
+            updates.append({select.integer(0), select.text(1)});
+    }
+    const QByteArray sql = QByteArray("UPDATE ") + schema + "outbox SET payload_json = ?1 WHERE id = ?2";
+    for (const auto &[update, blob] : std::as_const(updates)) {
+        const QByteArray record = later.naming(DbCryptoService::decryptWith(key, blob).toUtf8());
+        CacheStatement rewrite(db, sql.constData());
+        rewrite.bind(1, DbCryptoService::encryptWith(key, QString::fromUtf8(record))).bind(2, update).run();
+    }
+    markRevisionKnown(db, schema, owner, cipherId);
+}
+
+namespace {
 
 } // namespace
 
@@ -473,17 +537,34 @@ QCoro::Task<void> VaultCacheService::flushOutbox()
     co_await flushing;
 }
 
-QCoro::Task<bool> VaultCacheService::markQueuedWriteSent(CacheOwner owner, qint64 id, quint64 seq, QByteArray sentJson)
+QCoro::Task<bool> VaultCacheService::markQueuedWriteSent(CacheOwner owner, qint64 id, quint64 seq, QByteArray sentJson,
+                                                         bool revisionLearned)
 {
-    QCoro::Task<bool> marked = m_workers.run([this, key = m_crypto.keyCopy(), owner, id, seq, sentJson] {
+    QCoro::Task<bool> marked = m_workers.run([this, key = m_crypto.keyCopy(), owner, id, seq, sentJson,
+                                              revisionLearned] {
         admit(owner);
         sqlite3 *handle = openedOutbox();
         // What goes out is what waits: a revision named anew stays with the change if it comes back.
         const QString blob = DbCryptoService::encryptWith(key, QString::fromUtf8(sentJson));
-        CacheStatement mark(handle, "UPDATE outbox SET sent_json = ?1, payload_json = ?1 WHERE id = ?2 AND seq = ?3");
-        mark.bind(1, blob).bind(2, id).bind(3, qint64(seq)).run();
-        if (sqlite3_changes(handle) == 0)
-            return false;
+        sqliteExec(handle, "BEGIN IMMEDIATE", kCacheStorageFailure);
+        try {
+            CacheStatement mark(handle,
+                                "UPDATE outbox SET sent_json = ?1, payload_json = ?1 WHERE id = ?2 AND seq = ?3");
+            mark.bind(1, blob).bind(2, id).bind(3, qint64(seq)).run();
+            if (sqlite3_changes(handle) == 0) {
+                sqliteExec(handle, "ROLLBACK", kCacheStorageFailure);
+                return false;
+            }
+            if (revisionLearned) {
+                CacheStatement entry(handle, "SELECT cipher_id FROM outbox WHERE id = ?1");
+                if (entry.bind(1, id).step())
+                    markRevisionKnown(handle, "", owner.tag, entry.text(0));
+            }
+            sqliteExec(handle, "COMMIT", kCacheStorageFailure);
+        } catch (...) {
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
         // Its commit flushed the log, with the entries queued unflushed before it.
         m_outboxUnflushed = false;
         return true;
@@ -547,12 +628,14 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue(CacheOwner acc
         QList<QueuedWrite> result;
         QList<std::pair<qint64, QString>> unreadable;
         // Creation order: the id grows with every new row, while local clock text can go backwards.
-        CacheStatement select(handle, "SELECT id, cipher_id, action, payload_json, sent_json, seq FROM outbox "
-                                      "WHERE owner = ?1 ORDER BY id ASC");
+        CacheStatement select(handle, "SELECT id, cipher_id, action, payload_json, sent_json, seq, "
+                                      "EXISTS (SELECT 1 FROM outbox_unknown_revisions AS unknown "
+                                      "WHERE unknown.owner = outbox.owner AND unknown.cipher_id = outbox.cipher_id) "
+                                      "FROM outbox WHERE owner = ?1 ORDER BY id ASC");
         select.bind(1, owner);
         while (select.step()) {
             QueuedWrite write{select.integer(0),         select.text(1), select.text(2), {}, {}, {},
-                              quint64(select.integer(5))};
+                              quint64(select.integer(5)), select.integer(6) != 0};
             try {
                 write.payloadJson = DbCryptoService::decryptWith(key, select.text(3)).toUtf8();
                 const QJsonDocument doc = QJsonDocument::fromJson(write.payloadJson);
@@ -611,6 +694,47 @@ QCoro::Task<bool> VaultCacheService::removeQueuedWrite(CacheOwner owner, qint64 
         return false;
     });
     co_return co_await removed;
+}
+
+QCoro::Task<bool> VaultCacheService::removeQueuedWrite(CacheOwner owner, qint64 id, quint64 seq, LaterUpdates later)
+{
+    QCoro::Task<bool> removed = m_workers.run([this, key = m_crypto.keyCopy(), owner, id, seq, later] {
+        admit(owner);
+        sqlite3 *handle = openedOutbox();
+        sqliteExec(handle, "BEGIN IMMEDIATE", kCacheStorageFailure);
+        try {
+            carryToLaterUpdates(handle, "", key, owner.tag, id, seq, later);
+            CacheStatement remove(handle, "DELETE FROM outbox WHERE id = ?1 AND seq = ?2");
+            remove.bind(1, id).bind(2, qint64(seq)).run();
+            const bool gone = sqlite3_changes(handle) > 0;
+            if (!gone) {
+                CacheStatement unmark(handle, "UPDATE outbox SET sent_json = NULL WHERE id = ?1");
+                unmark.bind(1, id).run();
+            }
+            sqliteExec(handle, "COMMIT", kCacheStorageFailure);
+            return gone;
+        } catch (...) {
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    });
+    co_return co_await removed;
+}
+
+void VaultCacheService::forgetRevision(CacheOwner owner, QStringList cipherIds)
+{
+    m_workers.runDetached([this, owner, cipherIds] {
+        try {
+            admit(owner);
+            sqlite3 *handle = openedOutbox();
+            const UnflushedCommits unflushed(handle);
+            markRevisionsUnknown(handle, "", owner.tag, cipherIds);
+            m_outboxUnflushed = true;
+        } catch (const std::exception &e) {
+            // Signed out meanwhile, or the store closed: nothing of that account goes out any more.
+            qCWarning(lcVaultCache).noquote() << "outbox: an unknown revision not kept:" << displayTextOf(e);
+        }
+    });
 }
 
 QCoro::Task<bool> VaultCacheService::setQueuedWriteAction(CacheOwner owner, qint64 id, quint64 seq, QString action)

@@ -683,11 +683,12 @@ QCoro::Task<void> VaultCacheService::removeRows(CacheOwner owner, StoredRowKind 
 }
 
 QCoro::Task<bool> VaultCacheService::settleQueuedWrite(CacheOwner account, qint64 outboxId, quint64 seq,
-                                                       StoredRowKind kind, QString id, RowEdit edit)
+                                                       StoredRowKind kind, QString id, RowEdit edit,
+                                                       LaterUpdates later)
 {
     const quint64 change = nextChange();
     QCoro::Task<bool> settling = m_workers.run(
-        [this, key = m_crypto.keyCopy(), account, outboxId, seq, kind, id, edit, change] {
+        [this, key = m_crypto.keyCopy(), account, outboxId, seq, kind, id, edit, change, later] {
             // The answer of an account signed out since goes nowhere: its entry stays marked
             // sent, settled by that account's next sync.
             admit(account);
@@ -717,6 +718,7 @@ QCoro::Task<bool> VaultCacheService::settleQueuedWrite(CacheOwner account, qint6
                     delivered = std::move(row);
                 }
             }
+            carryToLaterUpdates(handle, "queued.", key, owner, outboxId, seq, later);
             // An entry written over since it was read holds a newer change, not sent yet: it stays.
             bool removed = false;
             {

@@ -131,8 +131,11 @@ QCoro::Task<void> VaultCacheService::setOwner(CacheOwner owner, QStringList form
                 CacheStatement adopt(db(), sql);
                 adopt.bind(1, owner).bind(2, former).step();
             }
-            CacheStatement adoptFormer(outbox(), "UPDATE OR IGNORE outbox SET owner = ?1 WHERE owner = ?2");
-            adoptFormer.bind(1, owner).bind(2, former).step();
+            for (const char *sql : {"UPDATE OR IGNORE outbox SET owner = ?1 WHERE owner = ?2",
+                                    "UPDATE OR IGNORE outbox_unknown_revisions SET owner = ?1 WHERE owner = ?2"}) {
+                CacheStatement adoptFormer(outbox(), sql);
+                adoptFormer.bind(1, owner).bind(2, former).step();
+            }
         }
     });
     co_await claimed;

@@ -39,6 +39,9 @@ struct QueuedWrite
     // Given anew each time the row is written: a delivery removes or changes the row only while it
     // still holds the number it read, and an item's entries go out in its order.
     quint64 seq = 0;
+    // The item's revision moved on without this device learning it (a move to the trash is
+    // answered without one): its update asks the server for it before it goes.
+    bool revisionUnknown = false;
 };
 
 // The server mode's local cache, "vault_cache.db" in the app-data directory: the last sync answer,
@@ -141,8 +144,18 @@ public:
     // else its newer change stays, unsent. True when it went. One flush, the row's: the entry's
     // removal reaches the disk after it, and a power cut that takes the removal leaves the entry
     // marked sent, which the next sync settles against the row the answer wrote.
+    // What a delivered entry's answer tells the updates of its item queued behind it, written in
+    // the transaction that takes the entry out, so that a run ending right after leaves them
+    // right for the next: the revision the answer gave, named in each one not sent yet (the
+    // item's revision is known again), or, where the answer gave none, the items whose next
+    // update asks the server for it.
+    struct LaterUpdates
+    {
+        std::function<QByteArray(const QByteArray &record)> naming; // none: they stay as they are
+        QStringList revisionUnknown;
+    };
     QCoro::Task<bool> settleQueuedWrite(CacheOwner owner, qint64 outboxId, quint64 seq, StoredRowKind kind, QString id,
-                                        RowEdit edit);
+                                        RowEdit edit, LaterUpdates later = {});
     // The revision date the server gave a change of this device delivered since the last sync.
     std::optional<QString> deliveredRevision(const QString &id) const;
 
@@ -170,7 +183,10 @@ public:
     // newer revision, which the row keeps): should its answer be lost, the next sync settles it by
     // comparing instead of sending it again. False, and nothing marked, when the row no longer
     // holds `seq`. Flushed, with every entry queued before: on disk before the request goes.
-    QCoro::Task<bool> markQueuedWriteSent(CacheOwner owner, qint64 id, quint64 seq, QByteArray sentJson);
+    // `revisionLearned`: the record names the revision the server has just given, and the item's
+    // mark of an unknown revision goes with the marking.
+    QCoro::Task<bool> markQueuedWriteSent(CacheOwner owner, qint64 id, quint64 seq, QByteArray sentJson,
+                                          bool revisionLearned = false);
     // What went out was answered without being carried out: nothing to compare at the next sync.
     // Not flushed: a power cut that takes it leaves the entry marked sent, which the next sync
     // settles by comparing.
@@ -188,6 +204,12 @@ public:
     // The same while the row still holds `seq`; otherwise its newer change stays, unsent. True
     // when it went.
     QCoro::Task<bool> removeQueuedWrite(CacheOwner owner, qint64 id, quint64 seq);
+    // The same for a delivered change, with what its answer tells the updates behind it.
+    QCoro::Task<bool> removeQueuedWrite(CacheOwner owner, qint64 id, quint64 seq, LaterUpdates later);
+    // The items' revision moved on without this device learning it: their next update asks the
+    // server (QueuedWrite::revisionUnknown). Queued behind the calls made before it and ahead of
+    // those after, unawaited and not flushed for itself: the next flush of the outbox takes it.
+    void forgetRevision(CacheOwner owner, QStringList cipherIds);
     // Gives a queued row another action, e.g. one the server refused that is kept, and no longer
     // sent, until the user decides about it.
     QCoro::Task<void> setQueuedWriteAction(CacheOwner owner, qint64 id, QString action);
@@ -238,6 +260,11 @@ private:
     // what can be read is taken (a damaged file).
     Rebuild adoptLegacyQueue(sqlite3 *file, bool dropAfter);
     void checkpointLater();
+    // Within the transaction that takes the delivered entry `id` out (its number was `seq`), in
+    // the outbox of `schema` ("" or "queued."): the updates of its item not sent yet name the
+    // revision its answer gave, or the items its answer gave none for ask the server for it.
+    static void carryToLaterUpdates(sqlite3 *db, const char *schema, const SecureBytes &key, const QString &owner,
+                                    qint64 id, quint64 seq, const LaterUpdates &later);
     QCoro::Task<quint64> queueEntry(CacheOwner owner, QString cipherId, QByteArray payloadJson, QString action,
                                     QByteArray sentJson, bool flushed);
     // On the cache's thread: the item's change now waits in the current outbox.

@@ -394,6 +394,68 @@ private Q_SLOTS:
         QVERIFY(!outboxSql(".schema outbox").contains("UNIQUE"));
     }
 
+    // What a delivered change's answer tells the updates queued behind it is on disk with them,
+    // written in the transaction that takes the change out: the revision it gave, or that the
+    // item's revision is to be asked for (also for an update queued later). An outbox of the form
+    // before the unknown revisions opens with its entries.
+    void laterUpdatesKeepWhatAnAnswerTold_data()
+    {
+        QTest::addColumn<bool>("earlierForm");
+        QTest::newRow("outbox of this version") << false;
+        QTest::newRow("outbox of the form before unknown revisions") << true;
+    }
+    void laterUpdatesKeepWhatAnAnswerTold()
+    {
+        QFETCH(bool, earlierForm);
+        auto c = crypto();
+        const auto record = [](const char *name, const char *revision) {
+            return QJsonDocument(QJsonObject{{"name", name}, {"lastKnownRevisionDate", revision}})
+                .toJson(QJsonDocument::Compact);
+        };
+        {
+            VaultCacheService cache(*c);
+            await(cache.enqueueWrite(cache.owner(), "item-1", record("first", "r0")));
+            const QueuedWrite out = await(cache.loadWriteQueue(cache.owner())).first();
+            QVERIFY(await(cache.markQueuedWriteSent(cache.owner(), out.id, out.seq, out.payloadJson)));
+            await(cache.enqueueWrite(cache.owner(), "item-1", record("second", "r0")));
+        }
+        if (earlierForm)
+            outboxSql("DROP TABLE outbox_unknown_revisions");
+        std::optional<VaultCacheService> cache(std::in_place, *c);
+        const auto queue = [&cache] { return await(cache->loadWriteQueue(cache->owner())); };
+        QCOMPARE(queue().size(), 2);
+        QVERIFY(!queue().last().revisionUnknown);
+
+        VaultCacheService::LaterUpdates answered;
+        answered.naming = [](const QByteArray &json) {
+            QJsonObject named = QJsonDocument::fromJson(json).object();
+            named.insert("lastKnownRevisionDate", "r1");
+            return QJsonDocument(named).toJson(QJsonDocument::Compact);
+        };
+        const QueuedWrite first = queue().first();
+        QVERIFY(await(cache->settleQueuedWrite(cache->owner(), first.id, first.seq, StoredRowKind::Item, "item-1",
+                                               valueSetTo("answered"), answered)));
+        QCOMPARE(queue().size(), 1);
+        QCOMPARE(queue().first().payload.value("name").toString(), QStringLiteral("second"));
+        QCOMPARE(queue().first().payload.value("lastKnownRevisionDate").toString(), QStringLiteral("r1"));
+
+        // A change of the item answered without its revision, and an update queued after it.
+        await(cache->queueChange(cache->owner(), "item-1", "{}", QStringLiteral("trash")));
+        const QueuedWrite trash = queue().last();
+        QVERIFY(await(cache->markQueuedWriteSent(cache->owner(), trash.id, trash.seq, trash.payloadJson)));
+        QVERIFY(await(cache->removeQueuedWrite(cache->owner(), trash.id, trash.seq, {{}, {"item-1"}})));
+        await(cache->enqueueWrite(cache->owner(), "item-2", record("other", "r0")));
+        cache.emplace(*c);
+        QCOMPARE(queue().size(), 2);
+        QVERIFY(queue().first().revisionUnknown);
+        QVERIFY(!queue().last().revisionUnknown);
+        // Marked sent on the revision the server gave: the item's revision is known again.
+        const QueuedWrite asked = queue().first();
+        QVERIFY(await(cache->markQueuedWriteSent(cache->owner(), asked.id, asked.seq, record("second", "r2"), true)));
+        QVERIFY(!queue().first().revisionUnknown);
+        QCOMPARE(queue().first().payload.value("lastKnownRevisionDate").toString(), QStringLiteral("r2"));
+    }
+
     // A change writes its own row and leaves the others; edits of one item follow one another in
     // the order they were asked for, each on the state the one before left, even unawaited.
     void rowEditsChangeTheirRowInOrder()
