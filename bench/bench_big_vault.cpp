@@ -4,16 +4,19 @@
 // of the same cipher strings (keys set up once, nothing allocated per value, on one core), and
 // against the floor as it was measured before (keys set up for every value).
 //
+// Each sync also with the answer spaced out between its tokens, as many JSON writers send it.
+//
 // Also an offline start of the same vaults from what a sync left in the offline store.
 //
 // Run one size at a time, on a machine as idle as it gets:
-//   build/bench/bench_big_vault --benchmark_filter='/100000'
+//   build/bench/bench_big_vault --benchmark_filter='/100000/'
 // The window path with Qt's accessibility bridge on, on a virtual display with its own session bus:
 //   QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 xvfb-run -a dbus-run-session -- build/bench/bench_big_vault ...
 
 #include "core/crypto/crypto_primitives.h"
 #include "core/widgets/localization_scope.h"
 #include "features/server_vault/data/server_vault_parts_provider.h"
+#include "features/server_vault/data/sync_answer_reader.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
@@ -54,6 +57,7 @@ struct Vault
     QByteArray masterKey;
     QByteArray userKey;
     QByteArray answer;
+    QByteArray spacedAnswer;         // the same, laid out with newlines and indents
     QList<QByteArray> cipherStrings; // every one the full decryption opens
 };
 
@@ -101,6 +105,7 @@ Vault makeVault(int items)
     const QJsonObject answer{
         {"profile", profile}, {"folders", folders}, {"collections", QJsonArray()}, {"ciphers", ciphers}};
     v.answer = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    v.spacedAnswer = QJsonDocument(answer).toJson(QJsonDocument::Indented);
     return v;
 }
 
@@ -126,7 +131,11 @@ struct App : BenchServerServices
     std::unique_ptr<QWidget> root;
     VaultPage *page = nullptr;
 
-    explicit App(const Vault &v) : BenchServerServices(v.answer), masterKey(v.masterKey) { open(); }
+    explicit App(const Vault &v, bool spaced = false)
+        : BenchServerServices(spaced ? v.spacedAnswer : v.answer), masterKey(v.masterKey)
+    {
+        open();
+    }
     ~App()
     {
         root.reset();
@@ -192,6 +201,7 @@ const Vault &vaultOf(int items)
 void BM_SyncToDecrypted(benchmark::State &state)
 {
     const int items = int(state.range(0));
+    const bool spaced = state.range(1) != 0;
     const Vault &vault = vaultOf(items);
     // The least of three passes: a floor taken on a busy machine reads high, never low.
     double floorMs = std::numeric_limits<double>::max();
@@ -229,7 +239,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
         malloc_trim(0);
         const double benchRss = processStatusMb("VmRSS");
         const bool appPeakKnown = restartPeakRss();
-        App app(vault);
+        App app(vault, spaced);
         const ProviderSubscription counting = app.container->listen(serverVaultNotifierProvider,
                                                                     [&](const ServerVaultState &) { ++publishes; });
         QElapsedTimer sinceTick;
@@ -353,7 +363,36 @@ void BM_SyncToDecrypted(benchmark::State &state)
     state.counters["item_copies"] = copies;
     state.counters["accessibility_active"] = QAccessible::isActive() ? 1 : 0;
 }
-BENCHMARK(BM_SyncToDecrypted)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SyncToDecrypted)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Reading the answer alone, as the sync does on its worker pool, compact and spaced out.
+void BM_ReadAnswer(benchmark::State &state)
+{
+    const Vault &vault = vaultOf(int(state.range(0)));
+    const QByteArray &answer = state.range(1) != 0 ? vault.spacedAnswer : vault.answer;
+    double processCpu = 0;
+    for (auto _ : state) {
+        const double start = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const ParsedSyncAnswer parsed = SyncAnswerReader::read(answer, true);
+        processCpu += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - start;
+        benchmark::DoNotOptimize(parsed.response.ciphers.size());
+    }
+    state.counters["process_cpu_ms"] = processCpu / double(state.iterations());
+    state.counters["MB"] = double(answer.size()) / 1e6;
+}
+BENCHMARK(BM_ReadAnswer)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // An offline start: the vault one sync left in the offline store, read again by a fresh
 // server vault, notifier and page while the server cannot be reached, until every item is decrypted.

@@ -1,6 +1,7 @@
 // One item of the server's sync answer read straight from its bytes, held against the tree reader,
-// and answers made of it read in slices, held against reading them whole. Both readers must agree
-// on every input: a disagreement aborts.
+// and answers made of it read in slices, held against reading them whole; and each of them spaced
+// out between its tokens, held against the text as it came. The readers must agree on every
+// input: a disagreement aborts.
 // Seeds: fuzz/corpus/compact_item (one item each), with -dict=fuzz/compact_item.dict; the answers
 // in tests/data/sync also work (run with -max_len=240000 so that they stay whole).
 #include "features/server_vault/data/offline_store/cached_answer_rows.h"
@@ -106,6 +107,50 @@ void compareOutcomes(const ReadOutcome &sliced, const ReadOutcome &whole, bool w
         disagree("the stored rows");
 }
 
+// The text with a space, tab, newline or CRLF (as the byte before asks) after every opening
+// bracket, colon and comma and before every closing bracket, outside strings: the same JSON, if it
+// is JSON, laid out as writers lay it out.
+QByteArray spacedOut(const QByteArray &text)
+{
+    static const char *const gaps[] = {" ", "\t", "\n  ", "\r\n"};
+    QByteArray spaced;
+    spaced.reserve(text.size() * 2);
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        const char *const gap = gaps[(i > 0 ? uchar(text.at(i - 1)) : 0) % 4];
+        if (inString) {
+            spaced.append(c);
+            if (c == '\\' && i + 1 < text.size())
+                spaced.append(text.at(++i));
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '}' || c == ']')
+            spaced.append(gap);
+        spaced.append(c);
+        if (c == '{' || c == '[' || c == ':' || c == ',')
+            spaced.append(gap);
+        inString = c == '"';
+    }
+    return spaced;
+}
+
+// The spaced item, where its text without the spaces is read straight, reads as its tree.
+void compareSpacedItemReads(const QByteArray &spaced)
+{
+    const std::optional<QByteArray> compact = CompactItemReader::compacted(spaced);
+    if (!compact) {
+        if (QJsonDocument::fromJson(spaced).isObject())
+            disagree("a spaced item was not made compact");
+        return;
+    }
+    if (QJsonDocument::fromJson(*compact) != QJsonDocument::fromJson(spaced))
+        disagree("the spaced item's text without the spaces");
+    compareItemReads(*compact);
+}
+
 // Slices of one item, so that any answer with two items or more is read in slices.
 constexpr qsizetype kSliceSize = 1;
 
@@ -116,6 +161,29 @@ void compareAnswerReads(const QByteArray &json)
         const ReadOutcome sliced = readOutcome([&] { return SyncAnswerReader::read(json, withRows, kSliceSize); });
         compareOutcomes(sliced, whole, withRows);
     }
+}
+
+// The answer spaced out reads as it came: the same failure, or the same records and stored rows.
+void compareSpacedAnswerReads(const QByteArray &json, const QByteArray &spaced)
+{
+    const ReadOutcome asCame = readOutcome([&] { return SyncAnswerReader::read(json, true, kSliceSize); });
+    const ReadOutcome fromSpaced = readOutcome([&] { return SyncAnswerReader::read(spaced, true, kSliceSize); });
+    if (fromSpaced.failure != asCame.failure)
+        disagree("whether the answer reads spaced out, or the failure's words");
+    if (!asCame.answer)
+        return;
+    if (!(fromSpaced.answer->response == asCame.answer->response))
+        disagree("the spaced answer's records");
+    if (fromSpaced.answer->writeExtras != asCame.answer->writeExtras)
+        disagree("what an update sends back of the spaced answer's items");
+    if (fromSpaced.answer->rows.rest != asCame.answer->rows.rest)
+        disagree("the spaced answer stored without its lists");
+    // Rows as the objects they hold: the text as it came may have had spaces of its own.
+    QList<StoredRow> rows = asCame.answer->rows.rows;
+    for (StoredRow &row : rows)
+        row.json = QJsonDocument::fromJson(row.json).toJson(QJsonDocument::Compact);
+    if (!sameRows(fromSpaced.answer->rows.rows, rows))
+        disagree("the spaced answer's stored rows");
 }
 
 // The offline store's rows, one of them `item`, read as the text they make together.
@@ -140,12 +208,20 @@ void compareStoredRowReads(const QByteArray &item)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray spaced = spacedOut(input);
     compareItemReads(input);
-    // The input as a whole answer, and as an item between two others in an answer's list.
+    compareSpacedItemReads(spaced);
+    // The input as a whole answer, and as an item between two others in an answer's list; each
+    // spaced out too.
     compareAnswerReads(input);
-    compareAnswerReads(R"({"object":"sync","profile":{"key":"2.k|k|k"},"folders":[],"ciphers":[)"
-                       R"({"id":"a","type":2,"name":"2.a|a|a","revisionDate":"2024-01-01"},)"
-                       + input + R"(,{"id":"c","type":1,"login":{"uris":[{"uri":"2.u|u|u","match":0}]}}]})");
+    const QByteArray answer = R"({"object":"sync","profile":{"key":"2.k|k|k"},"folders":[],"ciphers":[)"
+                              R"({"id":"a","type":2,"name":"2.a|a|a","revisionDate":"2024-01-01"},)"
+                              + input + R"(,{"id":"c","type":1,"login":{"uris":[{"uri":"2.u|u|u","match":0}]}}]})";
+    compareAnswerReads(answer);
+    const QByteArray spacedAnswer = spacedOut(answer);
+    compareAnswerReads(spacedAnswer);
+    compareSpacedAnswerReads(input, spaced);
+    compareSpacedAnswerReads(answer, spacedAnswer);
     compareStoredRowReads(input);
     return 0;
 }

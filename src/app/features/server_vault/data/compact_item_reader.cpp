@@ -551,3 +551,42 @@ std::optional<CompactItem> CompactItemReader::read(QByteArrayView text)
     item.rowRevision = *rowRevision;
     return item;
 }
+
+std::optional<QByteArray> CompactItemReader::compacted(QByteArrayView text)
+{
+    // Two tokens stay apart without the space between them unless both are numbers or words.
+    const auto delimits = [](char c) {
+        return c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':' || c == '"';
+    };
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *to = out.data();
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    char last = '{'; // nothing before the first token to join it to
+    bool spaced = false;
+    while (at < end) {
+        const char c = *at++;
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            spaced = true;
+            continue;
+        }
+        if (spaced && !delimits(last) && !delimits(c))
+            return std::nullopt;
+        spaced = false;
+        *to++ = c;
+        last = c;
+        if (c != '"')
+            continue;
+        // A string as it is, to its closing quote.
+        while (at < end) {
+            const char s = *at++;
+            *to++ = s;
+            if (s == '"')
+                break;
+            if (s == '\\' && at < end)
+                *to++ = *at++;
+        }
+    }
+    out.truncate(to - out.constData());
+    return out;
+}

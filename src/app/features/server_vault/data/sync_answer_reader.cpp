@@ -225,9 +225,10 @@ QJsonObject itemObject(QByteArrayView text)
     return doc.object();
 }
 
-// The item straight from its compact text, and its row when `row` is given; false where the text
-// is left to the tree.
-bool readCompact(QByteArrayView text, CipherItemRaw &record, QByteArray &extras, StoredRow *row)
+// The item straight from its compact text, and its row when `row` is given, holding `rowText`
+// (the text itself where that is null); false where the text is left to the tree.
+bool readCompact(QByteArrayView text, CipherItemRaw &record, QByteArray &extras, StoredRow *row,
+                 const QByteArray &rowText = {})
 {
     std::optional<CompactItem> item = CompactItemReader::read(text);
     if (!item)
@@ -235,7 +236,8 @@ bool readCompact(QByteArrayView text, CipherItemRaw &record, QByteArray &extras,
     record = std::move(item->record);
     extras = std::move(item->writeExtras);
     if (row)
-        *row = StoredRow{StoredRowKind::Item, std::move(item->rowId), std::move(item->rowRevision), text.toByteArray()};
+        *row = StoredRow{StoredRowKind::Item, std::move(item->rowId), std::move(item->rowRevision),
+                         rowText.isNull() ? text.toByteArray() : rowText};
     return true;
 }
 
@@ -286,18 +288,28 @@ ParsedSyncAnswer SyncAnswerReader::read(const QByteArray &json, bool withRows, q
             for (qsizetype i = begin; i < end; ++i) {
                 const TextSpan &span = spans.at(i);
                 // The server's own compact text is the row as it is: writing a tree out again
-                // would cost as much as decoding it did.
-                const QByteArrayView text = QByteArrayView(json).sliced(span.begin, span.end - span.begin);
-                if (span.compact && readCompact(text, ciphers[i], extras[i], withRows ? &itemRows[i] : nullptr))
+                // would cost as much as decoding it did. A text with spaces between its tokens is
+                // read and kept without them, as the same item sent compact would be.
+                QByteArrayView text = QByteArrayView(json).sliced(span.begin, span.end - span.begin);
+                QByteArray compactText;
+                bool compact = span.compact;
+                if (!compact) {
+                    if (std::optional<QByteArray> dropped = CompactItemReader::compacted(text)) {
+                        compactText = std::move(*dropped);
+                        text = compactText;
+                        compact = true;
+                    }
+                }
+                if (compact && readCompact(text, ciphers[i], extras[i], withRows ? &itemRows[i] : nullptr, compactText))
                     continue;
                 const QJsonObject object = itemObject(text);
                 ciphers[i] = CipherItemRaw::fromJson(object);
                 extras[i] = CipherWriteExtras::of(object);
                 if (!withRows)
                     continue;
-                if (span.compact) {
+                if (compact) {
                     itemRows[i] = CachedAnswerRows::row(StoredRowKind::Item, rowKeysOf(object));
-                    itemRows[i].json = text.toByteArray();
+                    itemRows[i].json = compactText.isNull() ? text.toByteArray() : compactText;
                 } else {
                     itemRows[i] = CachedAnswerRows::row(StoredRowKind::Item, object);
                 }

@@ -113,6 +113,46 @@ private Q_SLOTS:
         QCOMPARE(item->rowId, row.id);
         QCOMPARE(item->rowRevision, row.revision);
     }
+
+    // Dropping the space between tokens keeps the JSON and every string as they are, or gives up
+    // where two tokens would become one; the item reads from the result as its tree reads the
+    // spaced text.
+    void compactedKeepsTheJsonAndItsStrings_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("compact"); // null where the text is left as it is
+        const auto add = [](const char *name, const char *text, const char *compact) {
+            QTest::newRow(name) << itemText(text) << (compact ? itemText(compact) : QByteArray());
+        };
+        add("compact already", "{'id':'a','type':1}", "{'id':'a','type':1}");
+        add("spaces", "{ 'id' : 'a' , 'type' : 1 , 'favorite' : true }", "{'id':'a','type':1,'favorite':true}");
+        add("tabs", "{\t'id':\t'a',\t'type':1\t}", "{'id':'a','type':1}");
+        add("newlines", "{\n    'id': 'a',\n    'login': {\n        'uris': [\n        ]\n    }\n}",
+            "{'id':'a','login':{'uris':[]}}");
+        add("CRLF", "{\r\n  'id': 'a',\r\n  'reprompt': 0\r\n}", "{'id':'a','reprompt':0}");
+        add("spaces inside strings kept", "{ 'id': 'a b', 'name': '2.x y|\\' z| w' , 'notes' : ' ' }",
+            "{'id':'a b','name':'2.x y|\\' z| w','notes':' '}");
+        add("escaped backslash before a quote", "{ 'id': 'a\\\\' , 'type': 1 }", "{'id':'a\\\\','type':1}");
+        add("numbers and words beside delimiters", "[ -1 , 2.5 , true , null , false ]", "[-1,2.5,true,null,false]");
+        add("two numbers", "{'id':'a','type':1 2}", nullptr);
+        add("two words", "{'id':'a','favorite':true false}", nullptr);
+        add("a number cut", "{'id':'a','type':1\n0}", nullptr);
+    }
+    void compactedKeepsTheJsonAndItsStrings()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, compact);
+        const std::optional<QByteArray> dropped = CompactItemReader::compacted(text);
+        QCOMPARE(dropped.has_value(), !compact.isNull());
+        if (!dropped)
+            return;
+        QCOMPARE(*dropped, compact);
+        const QJsonDocument tree = QJsonDocument::fromJson(text);
+        QCOMPARE(QJsonDocument::fromJson(*dropped), tree);
+        const std::optional<CompactItem> item = CompactItemReader::read(*dropped);
+        if (item)
+            QVERIFY(item->record == CipherItemRaw::fromJson(tree.object()));
+    }
 };
 
 OLVARIN_TEST_GUILESS(TestCompactItemReader)

@@ -54,6 +54,32 @@ QByteArray answerItems(int count)
     return list.join(',');
 }
 
+// The text with `gap` after every opening bracket, colon and comma and before every closing
+// bracket, outside strings: how a JSON writer that lays its text out spaces it.
+QByteArray spacedOut(const QByteArray &compact, const QByteArray &gap)
+{
+    QByteArray spaced;
+    bool inString = false;
+    for (qsizetype i = 0; i < compact.size(); ++i) {
+        const char c = compact.at(i);
+        if (inString) {
+            spaced.append(c);
+            if (c == '\\')
+                spaced.append(compact.at(++i));
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '}' || c == ']')
+            spaced.append(gap);
+        spaced.append(c);
+        if (c == '{' || c == '[' || c == ':' || c == ',')
+            spaced.append(gap);
+        inString = c == '"';
+    }
+    return spaced;
+}
+
 struct ReadOutcome
 {
     std::optional<ParsedSyncAnswer> answer;
@@ -182,6 +208,43 @@ private Q_SLOTS:
                 row.json = text.toJson(QJsonDocument::Compact);
                 QCOMPARE(row, wholeRows.at(i));
             }
+        }
+    }
+
+    // An answer spaced out between its tokens reads exactly as the same answer without spaces:
+    // the same records, and rows holding the same bytes, the strings' own spaces kept.
+    void spacedAnswerReadsAsCompact_data()
+    {
+        QTest::addColumn<QByteArray>("gap");
+        QTest::newRow("spaces") << QByteArray(" ");
+        QTest::newRow("tabs") << QByteArray("\t\t");
+        QTest::newRow("newlines and indents") << QByteArray("\n    ");
+        QTest::newRow("CRLF") << QByteArray("\r\n");
+        QTest::newRow("all kinds") << QByteArray(" \t\r\n ");
+    }
+    void spacedAnswerReadsAsCompact()
+    {
+        QFETCH(QByteArray, gap);
+        const QByteArray compact = answerWithItems(
+            answerItems(3) + "," + answerItem(3, singleQuotedJson(",'notes':'2.a b, c|\\'{ x }\\'|d : e'")) + ","
+            + answerItem(4, singleQuotedJson(",'passwordHistory':[{'password':'2.p q|p|p'}]")) + ","
+            + answerItem(5, singleQuotedJson(",'fields':[{'name':'2. f|f|f','type':0,'value':null}],'favorite':true"))
+            + "," + answerItem(6, singleQuotedJson(",'card':{'number':'2.c|c|c'},'reprompt':-1")));
+        const QByteArray spaced = spacedOut(compact, gap);
+        QVERIFY(spaced.size() > compact.size() + 100);
+        for (const bool withRows : {true, false}) {
+            const ParsedSyncAnswer fromCompact = SyncAnswerReader::read(compact, withRows, 2);
+            const ParsedSyncAnswer fromSpaced = SyncAnswerReader::read(spaced, withRows, 2);
+            QVERIFY(fromSpaced.response == fromCompact.response);
+            QCOMPARE(fromSpaced.writeExtras, fromCompact.writeExtras);
+            QCOMPARE(fromSpaced.rows.rest, fromCompact.rows.rest);
+            QCOMPARE(fromSpaced.rows.rows, fromCompact.rows.rows);
+        }
+        const QList<StoredRow> rows = SyncAnswerReader::read(spaced, true, 2).rows.rows;
+        QVERIFY(rows.size() > 7);
+        for (const StoredRow &row : rows) {
+            if (row.kind == StoredRowKind::Item)
+                QVERIFY2(compact.contains(row.json), row.json.constData());
         }
     }
 

@@ -104,6 +104,31 @@ public:
         insert.run();
     }
 
+    // Rows of an answer, each with its place, as `put` writes them with no change of this device:
+    // many rows to a statement, where a statement per row cost the merge of a big vault more
+    // than its rows' own writing.
+    void putPlaced(const QList<std::pair<const StoredRow *, qint64>> &rows, const QList<QByteArray> &sealed)
+    {
+        qsizetype at = 0;
+        for (; rows.size() - at >= kRowsPerStatement; at += kRowsPerStatement) {
+            if (m_putMany)
+                m_putMany->reset();
+            else
+                m_putMany.emplace(m_db, placedRowsSql().constData());
+            CacheStatement &insert = *m_putMany;
+            insert.bind(1, m_owner);
+            for (int r = 0; r < kRowsPerStatement; ++r) {
+                const auto &[row, position] = rows.at(at + r);
+                const int first = 2 + 5 * r;
+                insert.bind(first, qint64(row->kind)).bind(first + 1, row->id).bind(first + 2, row->revision);
+                insert.bindUtf8(first + 3, sealed.at(at + r)).bind(first + 4, position);
+            }
+            insert.run();
+        }
+        for (; at < rows.size(); ++at)
+            put(*rows.at(at).first, 0, sealed.at(at), rows.at(at).second);
+    }
+
     void remove(int kind, const QString &id)
     {
         prepared(m_remove, "DELETE FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3")
@@ -122,7 +147,23 @@ public:
         return found;
     }
 
+    static constexpr int kRowsPerStatement = 64;
+
 private:
+    static QByteArray placedRowsSql()
+    {
+        QByteArray sql = "INSERT INTO rows (owner, kind, id, revision, changed, blob, position) VALUES ";
+        for (int r = 0; r < kRowsPerStatement; ++r) {
+            const int first = 2 + 5 * r;
+            sql += (r ? ", (?1, ?" : "(?1, ?") + QByteArray::number(first) + ", ?" + QByteArray::number(first + 1)
+                   + ", ?" + QByteArray::number(first + 2) + ", 0, ?" + QByteArray::number(first + 3) + ", ?"
+                   + QByteArray::number(first + 4) + ")";
+        }
+        return sql
+               + " ON CONFLICT (owner, kind, id) DO UPDATE SET revision = excluded.revision, "
+                 "changed = excluded.changed, blob = excluded.blob, position = excluded.position";
+    }
+
     // Ready for new values: left by its last run as it was, even by a failed one.
     CacheStatement &prepared(std::optional<CacheStatement> &statement, const char *sql)
     {
@@ -136,6 +177,7 @@ private:
     sqlite3 *m_db;
     QString m_owner;
     std::optional<CacheStatement> m_put;
+    std::optional<CacheStatement> m_putMany;
     std::optional<CacheStatement> m_remove;
     std::optional<CacheStatement> m_exists;
 };
@@ -379,9 +421,7 @@ void VaultCacheService::writeMergedRows(const SecureBytes &key, const QString &o
     batch.reserve(kSealBatch);
     texts.reserve(kSealBatch);
     const auto writeBatch = [&] {
-        const QList<QByteArray> sealed = DbCryptoService::sealUtf8BatchWith(key, texts);
-        for (qsizetype i = 0; i < batch.size(); ++i)
-            writes.put(*batch.at(i).first, 0, sealed.at(i), batch.at(i).second);
+        writes.putPlaced(batch, DbCryptoService::sealUtf8BatchWith(key, texts));
         batch.clear();
         texts.clear();
     };
