@@ -149,8 +149,8 @@ SPOT_CHECKS = [
     ("emergencyWaitDays", "en", [1], "1 day"),
     ("emergencyWaitDays", "en", [90], "90 days"),
     ("emergencyWaitDays", "en", [0], "0 days"),
-    # European Portuguese counts 0 as plural, as the catalogue's own locale (pt_PT) does.
-    ("emergencyDaysUntilApproval", "pt", [0], "0 dias até à aprovação"),
+    # Portuguese takes the one form for 0, as French does: the rule is the language code's.
+    ("emergencyDaysUntilApproval", "pt", [0], "0 dia até à aprovação"),
     ("emergencyDaysUntilApproval", "fr", [0], "0 jour avant l’approbation"),
     ("healthTotalLogins", "en", [1], "1 login analysed"),
     ("healthTotalLogins", "en", [0], "0 logins analysed"),
@@ -220,8 +220,8 @@ def english_kind(decl):
 
 
 def plural_category_rules(lang, n):
-    """CLDR cardinal category (one/other) of an integer in the six languages; Portuguese as in pt_PT."""
-    if lang == "fr":
+    """CLDR cardinal category (one/other) of an integer in the six languages' codes."""
+    if lang in ("fr", "pt"):
         return "one" if n in (0, 1) else "other"
     return "one" if n == 1 else "other"
 
