@@ -112,7 +112,7 @@ DIFFER_GROUPS = [
     (["darkWebMonitoringChecking", "healthChecking", "urlSafetyChecking"], {"de", "es", "it"}),
     (["commonCopied", "vaultCopied"], {"de"}),
     (["csvImportErrorGeneric", "thirdPartyImportError"], {"es", "it"}),
-    (["csvImportSectionTitle", "thirdPartyImportConfirmButton"], {"de", "fr", "it", "pt"}),
+    (["csvImportSectionTitle", "thirdPartyImportConfirmButton"], {"de", "es", "fr", "it", "pt"}),
     (["passkeyLastUsed", "secretsLastUsed"], {"pt"}),
     (["loginPasswordExpiryNone", "secretsNoExpiry"], {"fr"}),
     (["auditLogActionAuthLogin", "loginButtonText"], {"de", "es", "fr", "it", "pt"}),
@@ -149,8 +149,8 @@ SPOT_CHECKS = [
     ("emergencyWaitDays", "en", [1], "1 day"),
     ("emergencyWaitDays", "en", [90], "90 days"),
     ("emergencyWaitDays", "en", [0], "0 days"),
-    # European Portuguese counts 0 as plural, as the catalogue's own locale (pt_PT) does.
-    ("emergencyDaysUntilApproval", "pt", [0], "0 dias até à aprovação"),
+    # Portuguese takes the one form for 0, as French does: the rule is the language code's.
+    ("emergencyDaysUntilApproval", "pt", [0], "0 dia até à aprovação"),
     ("emergencyDaysUntilApproval", "fr", [0], "0 jour avant l’approbation"),
     ("healthTotalLogins", "en", [1], "1 login analysed"),
     ("healthTotalLogins", "en", [0], "0 logins analysed"),
@@ -220,8 +220,8 @@ def english_kind(decl):
 
 
 def plural_category_rules(lang, n):
-    """CLDR cardinal category (one/other) of an integer in the six languages; Portuguese as in pt_PT."""
-    if lang == "fr":
+    """CLDR cardinal category (one/other) of an integer in the six languages' codes."""
+    if lang in ("fr", "pt"):
         return "one" if n in (0, 1) else "other"
     return "one" if n == 1 else "other"
 
@@ -389,8 +389,9 @@ SPANISH_QUESTION = re.compile(r"\?(?=\s|$)")
 # register: one form of address per language (de "Sie", fr "vous", es "tú", it "tu", pt "você").
 # desktop:  no touch-screen verbs in a desktop program.
 # term:     one term per concept.
-# typography: French spaces and quotes, German, Italian, Spanish and Portuguese quotes, a space between
-#           a number and its unit (a no-break one in de, fr), no "(s)" in place of a plural form.
+# typography: French spaces and quotes, French and Italian apostrophes, German, Italian, Spanish and
+#           Portuguese quotes, a space between a number and its unit (a no-break one in de, fr), no "(s)"
+#           in place of a plural form.
 # code:     no code name (CamelCase identifier) in a text.
 GERMAN_DU_IMPERATIVES = (
     "Aktiviere|Bestätige|Bewahre|Drücke|Entferne|Entsperre|Erstelle|Erteile|Füge|Gehe|Gib|Halte|Klicke|Kopiere|"
@@ -452,7 +453,8 @@ RULES = {
         ("term", r"(?i)decrittograf", "the term is \"decifrare\"/\"decifratura\"", []),
         ("term", r"(?i)\bfallit[aoie]\b", "a failure is \"non riuscito\"/\"non riuscita\"", []),
         ("term", r"(?i)\busername\b", "the term is \"nome utente\"", []),
-        ("term", r"\bImport\b", "the term is \"importazione\"", []),
+        # The settings' section title is the one "Import", as its Part gives it.
+        ("term", r"\bImport\b", "the term is \"importazione\"", ["csvImportSectionTitle"]),
         ("term", r"\bTarget\b|\bDestinazione\b", "the audit log names the item concerned \"elemento\"", []),
         ("term", r"\bGeneratore password\b", "reads \"Generatore di password\"", []),
         ("term", r"(?i)\bdark web monitoring\b", "the term is \"monitoraggio del dark web\"", []),
@@ -461,6 +463,7 @@ RULES = {
         ("term", r"\bCollection\b", "the term is \"Collezioni\"", []),
         ("term", r"\bAccessi\b", "login items are \"Login\"; a sign-in is \"accesso\"", []),
         ("term", r"(?i)\beliminat[oaie] di nuovo\b", "reads as a second deletion", []),
+        ("typography", r"'", "Italian apostrophes are typographic (\u2019), not straight (')", []),
     ],
     "pt": [
         ("register", r"\b(?:tu|teu|tua|teus|tuas|contigo)\b|" + SENTENCE_START + r"(?:Introduz|Tenta|Verifica|Seleciona|"

@@ -95,6 +95,10 @@ CASES = [
     ("pt", "passwordGeneratorUse", "Usar senha", "term", "palavra-passe"),
     ("pt", "exportWarningTitle", "Não foi possível descriptografar", "term", "desencriptar"),
     ("fr", "csvImportProgress", "Importation de l'élément {1} sur {2}", "typography", "typographic (\u2019)"),
+    # Once a hundred Italian texts beside typographic quotes.
+    ("it", "csvImportProgress", "Importazione dell'elemento {1} di {2}", "typography", "Italian apostrophes"),
+    ("it", "failureWriteWaitsForEarlier", "Una modifica precedente di quest'elemento attende la conferma del server.",
+     "typography", "Italian apostrophes"),
     ("fr", "resetTitle", "Réinitialiser l\u2019app", "term", "\"application\""),
     ("fr", "exportSaveDialogTitle", "Enregistrer l\u2019export", "term", "\"exportation\""),
     ("fr", "urlSafetyThreatUnwanted", "Malware", "term", "\"logiciel malveillant\""),

@@ -49,6 +49,7 @@
 #include "platform/preferences/preferences_store.h"
 #include "support/account_check_fixture.h"
 #include "support/fake_vault_store.h"
+#include "support/dismissed_prompt_keychain.h"
 #include "support/fake_lan_discovery.h"
 #include "support/in_memory_keychain.h"
 #include "support/waiting_keychain.h"
@@ -773,6 +774,24 @@ void startupError(const Shot &shot)
     qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
 }
 
+// The start-up box after the desktop's window for a new keyring's password was cancelled.
+void startupKeyringRefused(const Shot &shot)
+{
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    PreferencesStore().setValue(QStringLiteral("sv_preferred_locale"), shot.language);
+    QMainWindow window;
+    OlvarinStartup startup;
+    startup.keychain = [] { return std::make_shared<DismissedPromptKeychain>(KeychainWait::NeedsNewKeyring); };
+    runOlvarinAppWith(&window, startup);
+    window.show();
+    save(shot, QStringLiteral("startup_keyring_refused"), shownChild<QMessageBox>(&window));
+    if (auto *box = window.findChild<QMessageBox *>())
+        box->hide();
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
 // The settings page of a server vault with the cards the features place on it.
 void serverSettings(const Shot &shot)
 {
@@ -914,6 +933,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(shot.folder);
     if (!dark && wanted("startup"))
         startupError(shot);
+    if (!dark && wanted("startup_refused"))
+        startupKeyringRefused(shot);
     if (wanted("startup_wait"))
         startupWait(shot);
     AppTheme::apply(qApp, dark);

@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <optional>
+
 namespace {
 
 bool startFailed = false;
@@ -93,17 +95,65 @@ QString keychainGaveUpText(const AppLocalizations &l, KeychainWait why, int seco
     return l.startupKeyringNotAnsweringGaveUp(seconds);
 }
 
+// The keyring's state after a failed call, when it is one the person left it in by cancelling the
+// desktop's password window; none when the keyring did not answer or cannot say.
+QCoro::Task<std::optional<KeychainWait>> keyringLeftShut(std::shared_ptr<KeychainBackend> keychain,
+                                                         std::exception_ptr failure)
+{
+    if (!keychain || failureCode(failure) != QLatin1String("keychain_error"))
+        co_return std::nullopt;
+    KeychainWait why = KeychainWait::NotAnswering;
+    try {
+        // The question the wait asks: a keyring that answers it is there, so its call failed
+        // because no keyring was created or the locked one stayed locked.
+        auto asking = keychain->whyWaiting();
+        why = co_await asking;
+    } catch (...) {
+        // A keychain that cannot even say why does not answer.
+    }
+    if (why == KeychainWait::NotAnswering)
+        co_return std::nullopt;
+    co_return why;
+}
+
+QString keyringLeftShutText(const AppLocalizations &l, KeychainWait why)
+{
+    return why == KeychainWait::Locked ? l.appStartKeyringNotUnlocked() : l.appStartKeyringNotCreated();
+}
+
+// The keychain's failure is told as the refusal it was where the keyring says so: "did not
+// answer" would send the person to restart a keyring that answered.
+QCoro::Task<> showStartFailureOf(QPointer<QMainWindow> window, std::shared_ptr<KeychainBackend> keychain,
+                                 std::exception_ptr failure)
+{
+    auto asking = keyringLeftShut(std::move(keychain), failure);
+    const std::optional<KeychainWait> shut = co_await asking;
+    if (!window)
+        co_return;
+    if (!shut) {
+        showStartFailure(window, failure);
+        co_return;
+    }
+    qCWarning(lcMain).noquote() << "start-up failed:" << displayTextOf(failure)
+                                << "(the keyring's password window was cancelled)";
+    const auto l = localizationsWithoutScope(storedLanguage());
+    showStartFailureText(window, *l, keyringLeftShutText(*l, *shut));
+}
+
 QCoro::Task<> startApp(QPointer<QMainWindow> window, OlvarinStartup startup)
 {
     std::shared_ptr<KeychainBackend> keychain;
     std::shared_ptr<SecureStorageService> storage;
+    std::exception_ptr failure;
     try {
         keychain = startup.keychain ? startup.keychain() : openSystemKeychain();
         auto buildingStorage = buildSecureStorageService(keychain);
         storage = co_await buildingStorage;
     } catch (...) {
-        if (window)
-            showStartFailure(window, std::current_exception());
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await showStartFailureOf(window, keychain, failure);
         co_return;
     }
     if (!window)
@@ -125,10 +175,13 @@ QCoro::Task<> startApp(QPointer<QMainWindow> window, OlvarinStartup startup)
         auto buildingCrypto = buildDbCryptoService(*storage);
         dbCrypto = co_await buildingCrypto;
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
         // After the bound the start-up box already says why Olvarin stopped waiting.
         if (window && wait && !wait->gaveUp()) {
             wait->finish();
-            showStartFailure(window, std::current_exception());
+            co_await showStartFailureOf(window, keychain, failure);
         }
         co_return;
     }

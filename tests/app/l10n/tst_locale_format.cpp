@@ -118,7 +118,7 @@ private Q_SLOTS:
         QTest::newRow("fr 0") << "fr" << qint64(0) << "0 octet";
         QTest::newRow("it 1023") << "it" << qint64(1023) << "1023 byte";
         QTest::newRow("es 2") << "es" << qint64(2) << "2 bytes";
-        QTest::newRow("pt 0") << "pt" << qint64(0) << "0 bytes";
+        QTest::newRow("pt 0") << "pt" << qint64(0) << "0 byte";
     }
     void bytesBelowAKilobyte()
     {

@@ -64,8 +64,8 @@ private Q_SLOTS:
             QTest::addRow("%s one for 1", l.data()) << language << 1 << true << PluralForm::One;
             QTest::addRow("%s other for 2", l.data()) << language << 2 << false << PluralForm::Other;
             QTest::addRow("%s other for a million", l.data()) << language << 1000000 << false << PluralForm::Other;
-            // European Portuguese, as the catalogue is, says "0 dias"; Brazilian's rules would give "0 dia".
-            const bool zeroIsOne = language == "fr";
+            // The rule is the catalogue language's ("pt"), whatever country its wording follows.
+            const bool zeroIsOne = language == "fr" || language == "pt";
             QTest::addRow("%s 0 without zero form", l.data())
                 << language << 0 << false << (zeroIsOne ? PluralForm::One : PluralForm::Other);
         }
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QTest::newRow("de other for 0") << "de" << 0 << QString::fromUtf8("Läuft in 0 Tagen ab");
         QTest::newRow("fr one for 0") << "fr" << 0 << "Expire dans 0 jour";
         QTest::newRow("fr other") << "fr" << 3 << "Expire dans 3 jours";
-        QTest::newRow("pt other for 0") << "pt" << 0 << "Expira em 0 dias";
+        QTest::newRow("pt one for 0") << "pt" << 0 << "Expira em 0 dia";
         QTest::newRow("pt one") << "pt" << 1 << "Expira em 1 dia";
         QTest::newRow("pt other for a million") << "pt" << 1000000 << "Expira em 1000000 dias";
     }

@@ -3,6 +3,7 @@
 #include "platform/preferences/preferences_store.h"
 #include "shell/olvarin_app.h"
 #include "shell/startup_page.h"
+#include "support/dismissed_prompt_keychain.h"
 #include "support/waiting_keychain.h"
 
 #include <QtTest>
@@ -131,6 +132,50 @@ private Q_SLOTS:
         QVERIFY(!start.window.findChild<QMessageBox *>());
         // The cache key the application opened with is the one it stored.
         QVERIFY(start.keychain->entries().contains(QStringLiteral("sv_db_encryption_key")));
+    }
+
+    // Cancelling the desktop's window for the keyring's password ended in "The system keyring did
+    // not answer" with nothing to do. The keyring answers why its call failed, and the box says
+    // what was cancelled and what to do next; a keyring that fails while open still did not answer.
+    void aCancelledKeyringPasswordWindowIsToldAsSuch_data()
+    {
+        QTest::addColumn<int>("left"); // the KeychainWait the keyring stays in
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("explanation");
+        QTest::newRow("no keyring created")
+            << int(KeychainWait::NeedsNewKeyring) << "en"
+            << "No keyring was created: the window asking for a password for a new keyring was cancelled, and "
+               "Olvarin keeps its secrets only in the system keyring. Start Olvarin again and choose a password "
+               "for the keyring when your desktop asks for it.";
+        QTest::newRow("still locked, in German")
+            << int(KeychainWait::Locked) << "de"
+            << QString::fromUtf8("Der Schlüsselbund des Systems ist gesperrt geblieben: Das Fenster, das nach "
+                                 "seinem Passwort fragte, wurde abgebrochen, und Olvarin bewahrt seine Geheimnisse "
+                                 "nur im Schlüsselbund des Systems auf. Starten Sie Olvarin erneut und geben Sie das "
+                                 "Passwort des Schlüsselbunds ein, wenn Ihr Desktop danach fragt.");
+        QTest::newRow("fails while open") << int(KeychainWait::NotAnswering) << "en"
+                                          << "The system keyring did not answer.";
+    }
+    void aCancelledKeyringPasswordWindowIsToldAsSuch()
+    {
+        QFETCH(int, left);
+        QFETCH(QString, language);
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        PreferencesStore().setValue(QStringLiteral("sv_preferred_locale"), language);
+        QMainWindow window;
+        OlvarinStartup startup;
+        startup.keychain = [left] { return std::make_shared<DismissedPromptKeychain>(KeychainWait(left)); };
+        runOlvarinAppWith(&window, startup);
+        window.show();
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = window.findChild<QMessageBox *>()) && box->isVisible());
+        QTEST(box->informativeText(), "explanation");
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.findChild<ProviderContainer *>());
+        QTimer::singleShot(0, box, [box]() { box->done(QMessageBox::Close); });
+        QTimer::singleShot(120000, qApp, []() { QCoreApplication::exit(3); });
+        QCOMPARE(QApplication::exec(), 1);
     }
 
     // The box speaks the language chosen in the settings, else the system's (German here, see

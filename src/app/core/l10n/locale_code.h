@@ -12,7 +12,8 @@ QString languageSubtag(const QString &localeName);
 // joined by "_".
 QString localeText(const QLocale &locale);
 
-// The locale whose rules a catalogue follows, its country included where the bare language would
-// stand for another one: the Portuguese catalogue is European Portuguese ("pt_PT"), where the bare
-// "pt" is Brazilian in Qt's and ICU's data (0 takes the singular there).
+// The locale whose formats and Qt texts a catalogue's window follows, its country included where
+// the bare language would stand for another one: the Portuguese catalogue is worded as European
+// Portuguese ("pt_PT"), where the bare "pt" is Brazilian in Qt's data. Plural forms are not
+// chosen by it but by the catalogue's language code.
 QString catalogueRegionLocale(const QString &catalogueLocale);

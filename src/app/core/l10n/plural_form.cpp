@@ -1,7 +1,5 @@
 #include "core/l10n/plural_form.h"
 
-#include "core/l10n/locale_code.h"
-
 #include <unicode/locid.h>
 #include <unicode/plurrule.h>
 
@@ -15,7 +13,7 @@ PluralForm pluralForm(const QString &catalogueLocale, int count, bool hasZeroFor
         return PluralForm::One;
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(
-        icu::Locale(catalogueRegionLocale(catalogueLocale).toLatin1().constData()), UPLURAL_TYPE_CARDINAL, status));
+        icu::Locale(catalogueLocale.toLatin1().constData()), UPLURAL_TYPE_CARDINAL, status));
     if (U_FAILURE(status) || !rules)
         return PluralForm::Other;
     const icu::UnicodeString category = rules->select(int32_t(count));
