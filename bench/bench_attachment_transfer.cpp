@@ -24,6 +24,7 @@
 #include "support/fake_vault_server.h"
 #include "support/in_memory_keychain.h"
 #include "support/server_vault_env.h"
+#include "platform/clock/clock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -84,8 +85,9 @@ void BM_AttachmentTransfer50MB(benchmark::State &state)
     crypto->setMasterKey(SecureBytes::fromByteArray(
         QByteArray::fromBase64(ServerVaultEnv::fixtureObject("keys.json")["masterKey"].toString().toLatin1())));
     const ServerConfig config(server.baseUrl(), std::nullopt);
+    SystemClock clock;
     auto vault = std::make_shared<ServerVault>([config] { return config; }, *storage, *crypto, *cache, *workers,
-                                               *answers);
+                                               *answers, clock);
     // The sync unlocks the user key that the upload encrypts under.
     awaitTask(vault->serverSync().sync(), 120000);
     auto opener = std::make_shared<FakeFileOpener>();

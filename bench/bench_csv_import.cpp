@@ -13,7 +13,7 @@
 #include "features/export/data/vault_export_service.h"
 #include "features/import/data/vault_csv_importer.h"
 #include "features/import/domain/csv_vault_import.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "features/local_vault/presentation/local_vault_layout.h"
 
 #include <QElapsedTimer>
@@ -57,7 +57,7 @@ BENCHMARK_CAPTURE(BM_ParseAndDetect, own_with_line_breaks, &ownCsv)->Unit(benchm
 
 struct LocalVault
 {
-    LocalTestEnv env{{vaultModeProvider.overrideWithValue(kVaultModeLocal)}};
+    LocalTestEnv env{{vaultModeProvider.overrideWithValue(std::optional<VaultMode>(VaultMode::Local))}};
     LocalVault()
     {
         awaitTask(env.container->future(vaultModeProvider));
@@ -82,7 +82,7 @@ void BM_ImportDatabaseWritesOnly(benchmark::State &state)
             items[i].id = QString::number(i);
         state.ResumeTiming();
         for (const VaultItem &item : items)
-            awaitTask(vault.env.db->upsertItem(item, vault.env.crypto()));
+            awaitTask(vault.env.db->upsertItem(item, vault.env.crypto(), vault.env.clock->now()));
     }
 }
 BENCHMARK(BM_ImportDatabaseWritesOnly)->Unit(benchmark::kMillisecond)->Iterations(1);

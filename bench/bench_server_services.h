@@ -16,6 +16,7 @@
 #include "support/await_task.h"
 #include "support/fake_vault_server.h"
 #include "support/in_memory_keychain.h"
+#include "platform/clock/clock.h"
 
 #include <QTemporaryDir>
 
@@ -39,6 +40,7 @@ struct BenchServerServices
     std::shared_ptr<VaultCacheService> cache;
     VaultCryptoService crypto;
     ThreadPoolWorkerRunner workers;
+    SystemClock clock;
     std::optional<ServerConfig> config;
 
     explicit BenchServerServices(const QByteArray &syncAnswer)
@@ -60,6 +62,6 @@ struct BenchServerServices
     {
         crypto.setMasterKey(SecureBytes::fromByteArray(masterKey));
         return std::make_unique<ServerVault>([this] { return config; }, *storage, crypto, *cache, workers,
-                                             benchAnswerWorkers());
+                                             benchAnswerWorkers(), clock);
     }
 };

@@ -14,7 +14,7 @@
 #include "features/local_vault/data/local_vault_db.h"
 #include "features/local_vault/domain/local_page_view.h"
 #include "features/local_vault/domain/local_vault_notifier.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "foundation/worker/worker_runner.h"
 
 #include <QCoreApplication>
@@ -34,9 +34,9 @@ struct Fixture
     Fixture()
         : dir(QStringLiteral("/dev/shm/olvarin-bench-XXXXXX")),
           db(std::make_shared<LocalVaultDb>(dir.filePath("standalone_vault.db"))),
-          container(std::vector<Override>{localVaultDbProvider.overrideWithValue(db),
-                                          secureStorageProvider.overrideWithValue(storage.storage),
-                                          vaultModeProvider.overrideWithValue(kVaultModeLocal)})
+          container(std::vector<Override>{
+              localVaultDbProvider.overrideWithValue(db), secureStorageProvider.overrideWithValue(storage.storage),
+              vaultModeProvider.overrideWithValue(std::optional<VaultMode>(VaultMode::Local))})
     {
         awaitTask(container.future(vaultModeProvider)); // exports go to the local vault
         LocalCrypto &crypto = container.read(localCryptoProvider);

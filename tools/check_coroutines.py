@@ -20,7 +20,9 @@ coroutines (docs/coroutines.md).
    a dialog is opened and awaited (core/widgets/awaited_dialog.h) instead. The application's own
    loop is started in src/host.
 
-Usage: check_coroutines.py DIR... ; prints one line per finding and exits 1 when there is one.
+Usage: check_coroutines.py DIR... ; judges a folder's files by the folder's own name and the
+path below it (`src/app/...` is the application, `tests/...` is not), wherever the folder lies, and
+a file given alone by its path as written. Prints one line per finding and exits 1 when there is one.
 """
 
 import re
@@ -239,23 +241,23 @@ def unexplained_references(path, original, text):
     return problems
 
 
-def source_folder(path):
-    """The folder under the innermost src/ of the path (so a checkout's own folder names do not
-    count), or None outside src/."""
-    parts = path.resolve().parts
-    sources = [i for i, part in enumerate(parts[:-2]) if part == "src"]
-    return parts[sources[-1] + 1] if sources else None
+def source_folder(judged):
+    """The folder under src/ when `judged` (a path as check_coroutines judges it: see main) starts
+    with src/, or None outside the product. Only the part below the folder given counts, so the
+    folders a checkout lies in never do."""
+    parts = judged.parts
+    return parts[1] if len(parts) > 2 and parts[0] == "src" else None
 
 
-def in_product(path):
-    return source_folder(path) is not None
+def in_product(judged):
+    return source_folder(judged) is not None
 
 
-def in_application(path):
-    return source_folder(path) == "app"
+def in_application(judged):
+    return source_folder(judged) == "app"
 
 
-def findings(path):
+def findings(path, judged):
     original = path.read_text(encoding="utf-8", errors="replace")
     text = blank_comments_and_literals(original)
     problems = []
@@ -283,9 +285,9 @@ def findings(path):
                     break
     for match in BRACED_AWAITER.finditer(text):
         problems.append((line_of(match.start()), "co_await on an awaiter made with braces"))
-    if in_product(path):
+    if in_product(judged):
         problems += unexplained_references(path, original, text)
-    if in_application(path):
+    if in_application(judged):
         for match in NESTED_EXEC.finditer(text):
             problems.append((line_of(match.start()), "exec() runs a nested event loop: open the dialog and await it"))
         for match in STATIC_DIALOG_GETTER.finditer(text):
@@ -294,13 +296,21 @@ def findings(path):
     return sorted(problems)
 
 
+def judged_files(root):
+    """The files under `root` with the path each is judged by: a folder's files by the folder's
+    own name and the path below it (src/app/..., tests/app/...), a file by the path as given."""
+    if root.is_file():
+        return [(root, root)]
+    return [(p, Path(root.resolve().name) / p.relative_to(root))
+            for p in sorted(root.rglob("*")) if p.suffix in (".cpp", ".h")]
+
+
 def main(argv):
     roots = [Path(a) for a in argv[1:]] or [Path(__file__).resolve().parent.parent / d for d in ("src", "tests")]
     count = 0
     for root in roots:
-        files = [root] if root.is_file() else sorted(p for p in root.rglob("*") if p.suffix in (".cpp", ".h"))
-        for path in files:
-            for line, what in findings(path):
+        for path, judged in judged_files(root):
+            for line, what in findings(path, judged):
                 print(f"{path}:{line}: {what} (see docs/coroutines.md)")
                 count += 1
     return 1 if count else 0

@@ -15,8 +15,10 @@ a constant, a type), and it cannot tell a private use from one a header hands on
   - a declared feature that no file of that library includes is a stale declaration, and so is a
     screens declaration of what the logic already hands on, unless the screens use that feature's
     screens;
-  - an include names a header however it is spelt: `"features/..."`, `<features/...>` and a path
-    relative to the including file (`"../../b/domain/b.h"`) are one use;
+  - an include names a header however it is spelt: `"features/..."`, `<features/...>`,
+    `"app/features/..."` (from the source folder, also an include folder), a path relative to the
+    including file (`"../../b/domain/b.h"`) and one with `..` inside (`"features/a/../b/domain/b.h"`)
+    are one use;
   - nothing below the screens (foundation, platform, core outside widgets/ and theme/, a
     feature's domain/ and data/) includes a QtWidgets/ header: those libraries do not link
     Widgets, but Qt's include folder would still let such a header compile.
@@ -26,6 +28,7 @@ Exits 1 and lists every breach.
 """
 import argparse
 import os
+import posixpath
 import re
 import sys
 
@@ -72,7 +75,12 @@ def feature_header(src, path, bracket, target):
         resolved = os.path.relpath(os.path.normpath(os.path.join(os.path.dirname(path), target)),
                                    os.path.join(src, 'app'))
         return resolved.replace(os.sep, '/') if FEATURE_INCLUDE.match(resolved) else None
-    return target if FEATURE_INCLUDE.match(target) else None
+    # From an include folder: src/app, or src itself ("app/features/..."); a `..` inside the path
+    # counts where it leads.
+    named = posixpath.normpath(target)
+    if named.startswith('app/'):
+        named = named[len('app/'):]
+    return named if FEATURE_INCLUDE.match(named) else None
 
 
 def below_the_screens(rel):

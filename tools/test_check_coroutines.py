@@ -84,13 +84,40 @@ def main():
             path.write_text(source + "\n", encoding="utf-8")
             if header:
                 path.with_suffix(".h").write_text(header + "\n", encoding="utf-8")
-            result = subprocess.run([sys.executable, str(TOOLS / "check_coroutines.py"), str(path)],
-                                    capture_output=True, text=True)
+            result = subprocess.run([sys.executable, str(TOOLS / "check_coroutines.py"), str(path.relative_to(tmp))],
+                                    capture_output=True, text=True, cwd=tmp)
             ok = result.returncode == (1 if harmful else 0)
             print(("PASS " if ok else "FAIL ") + ("refused: " if harmful else "accepted: ") + snippet.replace("\n", " "))
             failures += 0 if ok else 1
-    print(f"{len(CASES) - failures} passed, {failures} failed")
+    failures += checkout_in_a_folder_named_src()
+    print(f"{len(CASES) + len(CHECKOUT_CASES) - failures} passed, {failures} failed")
     return 1 if failures else 0
+
+
+# A checkout cloned into a folder named src, checked as the build checks it (its src and tests
+# folders by their absolute paths): each file is judged by the folder it was found under, never by
+# the folders around the checkout. (folder under the checkout, True when refused)
+CHECKOUT_CASES = [("tests/app", False), ("src/app/features/x", True)]
+
+
+def checkout_in_a_folder_named_src():
+    failures = 0
+    snippet = "QCoro::Task<void> run(Service &service) { co_await service.run(); }"
+    for folder, harmful in CHECKOUT_CASES:
+        with tempfile.TemporaryDirectory() as tmp:
+            checkout = Path(tmp) / "src"
+            path = checkout.joinpath(*folder.split("/")) / "case.cpp"
+            path.parent.mkdir(parents=True)
+            path.write_text(snippet + "\n", encoding="utf-8")
+            (checkout / "src").mkdir(exist_ok=True)
+            (checkout / "tests").mkdir(exist_ok=True)
+            result = subprocess.run([sys.executable, str(TOOLS / "check_coroutines.py"), str(checkout / "src"),
+                                     str(checkout / "tests")], capture_output=True, text=True)
+        ok = result.returncode == (1 if harmful else 0)
+        print(("PASS " if ok else "FAIL ") + ("refused" if harmful else "accepted")
+              + f" in a checkout named src: {folder}")
+        failures += 0 if ok else 1
+    return failures
 
 
 if __name__ == "__main__":

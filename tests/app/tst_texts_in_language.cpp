@@ -13,7 +13,7 @@
 #include "features/lan_discovery/data/lan_discovery_service.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/settings/presentation/settings_widgets.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "features/local_vault/presentation/local_vault_layout.h"
 #include "features/server_vault/domain/server_vault_notifier.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
@@ -490,7 +490,7 @@ private Q_SLOTS:
         LocalTestEnv env(std::move(overrides));
         desktop.exportDialog->target = env.dir.filePath(QStringLiteral("export.csv"));
         desktop.backupDialogs->target = env.dir.filePath(QStringLiteral("backup.db"));
-        env.preferences->setValue("sv_vault_mode", kVaultModeLocal);
+        env.preferences->setValue("sv_vault_mode", vaultModeText(VaultMode::Local));
         awaitTask(env.auth().createVault(QStringLiteral("correct horse")));
         awaitTask(env.store().store(standaloneTestItem(QStringLiteral("mail"))));
         QWidget root;

@@ -33,7 +33,7 @@
 #include "features/settings/presentation/settings_page.h"
 #include "features/settings/presentation/settings_widgets.h"
 #include "features/local_vault/data/local_backup_dialogs.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "features/vault_modes/presentation/local_migration_dialog.h"
 #include "features/local_vault/presentation/local_setup_page.h"
 #include "features/local_vault/presentation/local_vault_layout.h"
@@ -670,7 +670,7 @@ void settingsAndMigration(const Shot &shot, bool dark)
         false);
     LocalTestEnv env({localBackupDialogsProvider.overrideWithValue(std::make_shared<ScriptedBackupDialogs>()),
                       dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
-    env.preferences->setValue("sv_vault_mode", kVaultModeLocal);
+    env.preferences->setValue("sv_vault_mode", vaultModeText(VaultMode::Local));
     env.preferences->setValue("sv_server_internal_url", server.baseUrl());
     (void)awaitTask(env.auth().createVault(kLocalVaultPassword));
     (void)awaitTask(env.store().store(standaloneTestItem(QStringLiteral("alpha"))));

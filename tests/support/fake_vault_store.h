@@ -17,8 +17,6 @@ public:
 
     explicit FakeVaultStore(std::shared_ptr<VaultStore> behind = {});
 
-    // On its own: a vault without a server account (as the local vault).
-    bool local = false;
     bool loaded = true;
     QList<VaultItem> items;
     QList<VaultFolder> folderList;
@@ -70,7 +68,6 @@ public:
 
     // On its own, the session starts open and its lock is endSession() (or onLock).
     void lock() override;
-    bool hasServerAccount() const override { return m_behind ? m_behind->hasServerAccount() : !local; }
     void noteActivity() override;
     bool isLoaded() const override { return m_behind ? m_behind->isLoaded() : loaded; }
     QCoro::Task<DecryptedItems> decryptAll(Progress progress = {}) override;

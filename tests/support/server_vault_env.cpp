@@ -61,7 +61,8 @@ bool ServerVaultEnv::start(const QString &dataDir, const QString &storeKey)
 std::unique_ptr<ServerVault> ServerVaultEnv::newServerVault(const QString &serverAddress) const
 {
     const ServerConfig config(serverAddress.isEmpty() ? server->baseUrl() : serverAddress, std::nullopt);
-    return std::make_unique<ServerVault>([config] { return config; }, *storage, *crypto, *cache, *workers, *workers);
+    return std::make_unique<ServerVault>([config] { return config; }, *storage, *crypto, *cache, *workers, *workers,
+                                         *clock);
 }
 
 LooseServerVaultParts::LooseServerVaultParts() = default;
@@ -87,7 +88,7 @@ LooseServerVaultParts ServerVaultEnv::newParts() const
     parts.sync = std::make_unique<ServerVaultSync>(*parts.api, *storage, *crypto, *cache, *workers, *parts.decryptor,
                                                    *parts.delivery);
     parts.writer = std::make_unique<VaultItemWriter>(*parts.api, *crypto, *cache, *workers, *parts.decryptor,
-                                                     *parts.delivery);
+                                                     *parts.delivery, *clock);
     return parts;
 }
 

@@ -5,6 +5,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "foundation/worker/worker_runner.h"
+#include "platform/clock/clock.h"
 #include "support/fake_vault_server.h"
 #include "support/await_task.h"
 #include "support/in_memory_keychain.h"
@@ -57,6 +58,8 @@ struct ServerVaultEnv
     std::unique_ptr<VaultCacheService> cache;
     std::unique_ptr<VaultCryptoService> crypto;
     std::unique_ptr<CountingWorkerRunner> workers;
+    // The writer's clock: the system's, so that what it dates sorts among the server's dates.
+    std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
 
     // `dataDir` becomes XDG_DATA_HOME; false when the server does not start.
     bool start(const QString &dataDir);

@@ -11,11 +11,9 @@
 #include "features/local_vault/domain/local_auth_notifier.h"
 #include "features/local_vault/domain/local_vault_logging.h"
 #include "features/local_vault/domain/local_vault_notifier.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/local_vault/presentation/local_login_page.h"
 #include "features/local_vault/presentation/local_setup_page.h"
 #include "features/local_vault/presentation/local_vault_layout.h"
-#include "features/local_vault/presentation/mode_picker_page.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/lock/presentation/lock_screen.h"
 #include "features/onboarding/domain/onboarding_done_provider.h"
@@ -23,6 +21,8 @@
 #include "features/server_config/presentation/server_setup_page.h"
 #include "features/server_vault/presentation/server_vault_layout.h"
 #include "features/settings/presentation/settings_page.h"
+#include "features/vault_modes/domain/vault_mode.h"
+#include "features/vault_modes/presentation/mode_picker_page.h"
 #include "shell/default_settings_page_links.h"
 
 #include <QPointer>
@@ -77,13 +77,14 @@ RouteInputs AppEntryPoint::inputs()
         return done.valueOrNull().value_or(false) ? OnboardingInput::Done : OnboardingInput::NotDone;
     };
     in.vaultMode = [this] {
-        const AsyncValue<std::optional<QString>> mode = watch(vaultModeProvider);
+        const AsyncValue<std::optional<VaultMode>> mode = watch(vaultModeProvider);
         if (mode.isLoading())
             return VaultModeInput::Loading;
-        const std::optional<QString> text = mode.valueOrNull().value_or(std::nullopt);
-        if (text == QStringLiteral("standalone"))
+        // A failed read, no choice yet and a text of neither mode: the mode choice follows.
+        const std::optional<VaultMode> chosen = mode.valueOrNull().value_or(std::nullopt);
+        if (chosen == VaultMode::Local)
             return VaultModeInput::Local;
-        if (text == QStringLiteral("server"))
+        if (chosen == VaultMode::Server)
             return VaultModeInput::Server;
         return VaultModeInput::Other;
     };

@@ -4,7 +4,7 @@
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/local_vault/data/local_vault_db.h"
 #include "features/local_vault/data/local_vault_files.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "features/onboarding/domain/onboarding_done_provider.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/test_storage.h"
@@ -52,7 +52,7 @@ struct Harness
                 log << QStringLiteral("onboarding");
                 co_return true;
             }),
-            vaultModeProvider.overrideWith([this](Ref &) -> QCoro::Task<std::optional<QString>> {
+            vaultModeProvider.overrideWith([this](Ref &) -> QCoro::Task<std::optional<VaultMode>> {
                 log << QStringLiteral("mode");
                 co_return std::nullopt;
             })}));

@@ -1,7 +1,7 @@
 #include "core/widgets/localization_scope.h"
 #include "features/auth/domain/account_vault.h"
 #include "features/auth/presentation/login_page.h"
-#include "features/local_vault/presentation/mode_picker_page.h"
+#include "features/vault_modes/presentation/mode_picker_page.h"
 #include "features/lock/presentation/lock_screen.h"
 #include "features/onboarding/presentation/onboarding_page.h"
 #include "features/server_config/presentation/server_setup_page.h"

@@ -24,7 +24,7 @@
 #include "features/favicon/data/favicon_cache_erasure.h"
 #include "features/reprompt/domain/local_vault_password_check.h"
 #include "features/settings/domain/app_reset_steps.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "features/local_vault/data/local_backup_dialogs.h"
 #include "features/local_vault/data/local_vault_erasure.h"
 #include "features/server_vault/data/offline_store_erasure.h"
@@ -197,7 +197,7 @@ private Q_SLOTS:
         const auto container = store.container();
         const DeviceEraseSteps &erase = container->read(deviceEraseStepsProvider);
         QCOMPARE(erase.dropKeys.size(), size_t(1));
-        QVERIFY(isFunction(erase.dropKeys[0], &lockLocalVaultForErasure));
+        QVERIFY(isFunction(erase.dropKeys[0], &lockVaultForErasure));
         QCOMPARE(erase.deleteDatabases.size(), size_t(2));
         QVERIFY(isFunction(erase.deleteDatabases[0], &deleteLocalVaultFiles));
         QVERIFY(isFunction(erase.deleteDatabases[1], &deleteOfflineStoreFiles));
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(isFunction(erase.deleteCaches[0], &deleteFaviconCache));
 
         const AppResetSteps &reset = container->read(appResetStepsProvider);
-        QCOMPARE(reset.lockFirst.size(), size_t(3)); // the server vault, the local vault, the tray
+        QCOMPARE(reset.lockFirst.size(), size_t(2)); // the vault in use, the tray
         // The vault mode, the server configuration, the sign-in, the cloud accounts, the KeePass
         // source and the import sources' connections.
         QCOMPARE(reset.readAgain.size(), size_t(6));
@@ -218,20 +218,20 @@ private Q_SLOTS:
         TestStorage store;
         const auto container = store.container();
         awaitTask(container->future(vaultModeProvider));
-        QVERIFY(container->read(vaultStoreProvider).hasServerAccount()); // no mode chosen yet
+        QVERIFY(container->read(vaultStoreProvider).serverActions()); // no mode chosen yet
         const std::shared_ptr<VaultStore> server = container->read(vaultStoreProvider).shared_from_this();
 
-        awaitTask(store.storage->saveVaultMode(kVaultModeLocal));
+        awaitTask(store.storage->saveVaultMode(vaultModeText(VaultMode::Local)));
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
-        QVERIFY(!container->read(vaultStoreProvider).hasServerAccount());
-        QVERIFY(server->hasServerAccount());
+        QVERIFY(!container->read(vaultStoreProvider).serverActions());
+        QVERIFY(server->serverActions());
         QVERIFY(!server->isLoaded());
 
-        awaitTask(store.storage->saveVaultMode(kVaultModeServer));
+        awaitTask(store.storage->saveVaultMode(vaultModeText(VaultMode::Server)));
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
-        QVERIFY(container->read(vaultStoreProvider).hasServerAccount());
+        QVERIFY(container->read(vaultStoreProvider).serverActions());
     }
 
     // The page's watch moves to the vault of the new mode and tells the page, and then hears
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(container->read(vaultStoreProvider).serverActions());
         QVERIFY(!container->read(vaultStoreProvider).paging());
 
-        awaitTask(store.storage->saveVaultMode(kVaultModeLocal));
+        awaitTask(store.storage->saveVaultMode(vaultModeText(VaultMode::Local)));
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
         QVERIFY(told > 0);
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(told, 1);
 
         told = 0;
-        awaitTask(store.storage->saveVaultMode(kVaultModeServer));
+        awaitTask(store.storage->saveVaultMode(vaultModeText(VaultMode::Server)));
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
         QVERIFY(told > 0);

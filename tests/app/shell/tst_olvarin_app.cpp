@@ -8,7 +8,7 @@
 #include "shell/app_entry_point.h"
 #include "shell/default_settings_page_links.h"
 #include "shell/olvarin_app.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "support/await_task.h"
 #include "support/fake_tray_icon.h"
 #include "support/test_storage.h"

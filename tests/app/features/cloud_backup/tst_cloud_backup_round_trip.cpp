@@ -15,7 +15,7 @@
 #include "features/cloud_backup/presentation/mega_auth_dialog.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/settings/presentation/settings_widgets.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "features/local_vault/presentation/local_vault_layout.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/keychain/secret_service_keychain.h"
@@ -62,7 +62,7 @@ struct RoundTripFixture
                                           apiUrl);
                                   })});
         scope = std::make_unique<LocalizationScope>(&root, QStringLiteral("en"), QStringList{QStringLiteral("en")});
-        env->preferences->setValue("sv_vault_mode", kVaultModeLocal);
+        env->preferences->setValue("sv_vault_mode", vaultModeText(VaultMode::Local));
         awaitTask(env->auth().createVault(kVaultPassword));
         awaitTask(env->store().store(standaloneTestItem(QStringLiteral("alpha"))));
         awaitTask(env->store().store(standaloneTestItem(QStringLiteral("beta"))));

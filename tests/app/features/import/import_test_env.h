@@ -2,7 +2,7 @@
 
 #include "app/features/local_vault/local_vault_test_env.h"
 #include "app/features/vault/presentation/edit_page_fixture.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "foundation/worker/worker_runner.h"
 #include "support/feature_wiring.h"
 
@@ -51,7 +51,7 @@ struct ServerImportEnv
         extra.push_back(vaultCacheServiceProvider.overrideWith(
             [crypto](Ref &) { return std::make_shared<VaultCacheService>(*crypto); }));
         extra.push_back(seededServerVaultNotifier(seed));
-        extra.push_back(vaultModeProvider.overrideWithValue(kVaultModeServer));
+        extra.push_back(vaultModeProvider.overrideWithValue(std::optional<VaultMode>(VaultMode::Server)));
         container = std::make_unique<ProviderContainer>(withFeatureWiring(std::move(extra)));
         awaitTask(container->future(vaultModeProvider));
     }
@@ -72,7 +72,7 @@ struct LocalImportEnv : LocalTestEnv
     WorkerRunner &workers() { return container->read(workerRunnerProvider); }
     static std::vector<Override> withMode(std::vector<Override> extra)
     {
-        extra.push_back(vaultModeProvider.overrideWithValue(kVaultModeLocal));
+        extra.push_back(vaultModeProvider.overrideWithValue(std::optional<VaultMode>(VaultMode::Local)));
         return extra;
     }
 };

@@ -8,7 +8,7 @@
 #include "features/local_vault/data/local_vault_db.h"
 #include "features/local_vault/domain/local_auth_notifier.h"
 #include "features/local_vault/domain/local_vault_notifier.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "features/vault/domain/vault_store.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/preferences/preferences_store_provider.h"
@@ -89,7 +89,7 @@ public:
     // the editor and the other users of the vault store then work on the local vault.
     void chooseLocalMode()
     {
-        awaitTask(storage->saveVaultMode(kVaultModeLocal));
+        awaitTask(storage->saveVaultMode(vaultModeText(VaultMode::Local)));
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
         m_localModeChosen = true;

@@ -5,7 +5,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/db_crypto_service.h"
 #include "features/vault_modes/data/local_migration_service.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "test_main/olvarin_test.h"
 
 #include <QCryptographicHash>
@@ -127,7 +127,7 @@ private Q_SLOTS:
 void TestLocalMigrationService::movesEveryItemAndSwitchesToServer()
 {
     saveLocalItems();
-    QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<QString>(kVaultModeLocal));
+    QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<VaultMode>(VaultMode::Local));
     const QByteArray localBefore = fileDigest(m_env->dbPath());
 
     QCOMPARE(migrate(), (Calls{{1, 3}, {2, 3}, {3, 3}}));
@@ -195,8 +195,8 @@ void TestLocalMigrationService::movesEveryItemAndSwitchesToServer()
                                 {"code", "123"}}));
 
     // Then server mode, read anew by whoever watches it; the local vault file is untouched.
-    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeServer));
-    QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<QString>(kVaultModeServer));
+    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(vaultModeText(VaultMode::Server)));
+    QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<VaultMode>(VaultMode::Server));
     QCOMPARE(fileDigest(m_env->dbPath()), localBefore);
     QVERIFY(!m_env->container->read(vaultCryptoServiceProvider).isUnlocked());
 }
@@ -206,7 +206,7 @@ void TestLocalMigrationService::emptyVaultOnlySwitches()
     QCOMPARE(migrate(), Calls());
     QCOMPARE(m_server->count("POST", "/api/ciphers"), 0);
     QCOMPARE(m_server->count("POST", "/api/folders"), 0);
-    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeServer));
+    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(vaultModeText(VaultMode::Server)));
 }
 
 void TestLocalMigrationService::failureAfterSecondUploadLeavesTheLocalVault()
@@ -225,8 +225,8 @@ void TestLocalMigrationService::failureAfterSecondUploadLeavesTheLocalVault()
     QVERIFY2(failure->displayText().contains(QLatin1String("HTTP 500")), qPrintable(failure->displayText()));
     QCOMPARE(m_server->count("POST", "/api/ciphers"), 3);
 
-    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeLocal));
-    QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<QString>(kVaultModeLocal));
+    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(vaultModeText(VaultMode::Local)));
+    QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<VaultMode>(VaultMode::Local));
     QCOMPARE(fileDigest(m_env->dbPath()), localBefore);
     QCOMPARE(m_env->setting("standalone_salt"), salt);
     QCOMPARE(m_env->setting("standalone_verifier"), verifier);
@@ -237,7 +237,7 @@ void TestLocalMigrationService::failureAfterSecondUploadLeavesTheLocalVault()
     m_server->failItemNumber = 0;
     QCOMPARE(migrate(), (Calls{{1, 3}, {2, 3}, {3, 3}}));
     QCOMPARE(m_server->count("POST", "/api/ciphers"), 6);
-    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeServer));
+    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(vaultModeText(VaultMode::Server)));
 }
 
 void TestLocalMigrationService::failuresBeforeAnyUpload_data()
@@ -279,7 +279,7 @@ void TestLocalMigrationService::failuresBeforeAnyUpload()
     QCOMPARE(failure->uploaded(), 0);
     QCOMPARE(m_server->requests().size(), requests);
     QCOMPARE(m_server->count("POST", "/api/ciphers"), 0);
-    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeLocal));
+    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(vaultModeText(VaultMode::Local)));
     QCOMPARE(fileDigest(m_env->dbPath()), localBefore);
     QVERIFY(!m_env->container->read(vaultCryptoServiceProvider).isUnlocked());
 }

@@ -2,8 +2,8 @@
 
 #include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
-#include "features/local_vault/presentation/mode_picker_page.h"
+#include "features/vault_modes/domain/vault_mode.h"
+#include "features/vault_modes/presentation/mode_picker_page.h"
 #include "features/local_vault/presentation/local_login_page.h"
 #include "features/local_vault/presentation/local_setup_page.h"
 #include "shell/app_entry_point.h"
@@ -347,11 +347,11 @@ void TestLocalPages::loginSwitchToServer()
     LocalTestEnv env;
     awaitTask(env.auth().createVault(kLocalVaultPassword));
     env.vault().lock();
-    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("standalone"));
+    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), std::optional<VaultMode>(VaultMode::Local));
     Shown<LocalLoginPage> ui(env);
     ui.button("switchToServerButton")->click();
     QTRY_COMPARE(env.setting("vault_mode"), QStringLiteral("server"));
-    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("server"));
+    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), std::optional<VaultMode>(VaultMode::Server));
     QVERIFY(env.setting("standalone_salt"));
 }
 
@@ -365,7 +365,7 @@ void TestLocalPages::modePickerStoresFirstChoiceOnly()
     ui.button("serverCard")->click();
     QVERIFY(ui.page->isBusy());
     QTRY_COMPARE(env.setting("vault_mode"), QStringLiteral("standalone"));
-    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("standalone"));
+    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), std::optional<VaultMode>(VaultMode::Local));
     QTest::qWait(50);
     QCOMPARE(env.setting("vault_mode"), QStringLiteral("standalone"));
 }
@@ -373,12 +373,13 @@ void TestLocalPages::modePickerStoresFirstChoiceOnly()
 void TestLocalPages::vaultModeProviderRereadsAfterInvalidation()
 {
     LocalTestEnv env;
+    // A stored text of neither mode reads as no choice; the store's kept texts stay as they were.
     env.preferences->setValue("sv_vault_mode", "something else");
-    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("something else"));
+    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), std::optional<VaultMode>());
     env.preferences->setValue("sv_vault_mode", "server");
-    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("something else"));
+    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), std::optional<VaultMode>());
     env.container->invalidate(vaultModeProvider);
-    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("server"));
+    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), std::optional<VaultMode>(VaultMode::Server));
 }
 
 OLVARIN_TEST(TestLocalPages)

@@ -17,6 +17,9 @@
 
 namespace {
 
+// When the tests' rows are written; each row sorts in front of the one before all the same.
+const QDateTime kWrittenAt(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+
 // Direct look into a database file, independent of the code under test.
 class RawDb
 {
@@ -222,11 +225,12 @@ void TestLocalVaultDb::upgradeFromVersionOne()
 void TestLocalVaultDb::pagesNewestFirst()
 {
     for (int i = 0; i < 5; ++i)
-        awaitTask(m_db->upsertItem(makeItem(QString::number(i)), m_crypto));
+        awaitTask(m_db->upsertItem(makeItem(QString::number(i)), m_crypto, kWrittenAt));
     QCOMPARE(ids(awaitTask(m_db->loadItemsPage(m_crypto, 3, 0))), (QStringList{"4", "3", "2"}));
     QCOMPARE(ids(awaitTask(m_db->loadItemsPage(m_crypto, 3, 3))), (QStringList{"1", "0"}));
 
-    awaitTask(m_db->upsertItem(makeItem(QStringLiteral("1"), CipherType::Login, QStringLiteral("renamed")), m_crypto));
+    awaitTask(m_db->upsertItem(makeItem(QStringLiteral("1"), CipherType::Login, QStringLiteral("renamed")), m_crypto,
+                               kWrittenAt));
     const QList<VaultItem> all = awaitTask(m_db->loadItems(m_crypto));
     QCOMPARE(ids(all), (QStringList{"1", "4", "3", "2", "0"}));
     QCOMPARE(all.first().name, QStringLiteral("renamed"));
@@ -243,10 +247,10 @@ void TestLocalVaultDb::pagesNewestFirst()
 
 void TestLocalVaultDb::typeFilterUsesIndexColumn()
 {
-    awaitTask(m_db->upsertItem(makeItem("l1"), m_crypto));
-    awaitTask(m_db->upsertItem(makeItem("n1", CipherType::SecureNote), m_crypto));
-    awaitTask(m_db->upsertItem(makeItem("l2"), m_crypto));
-    awaitTask(m_db->upsertItem(makeItem("s1", CipherType::SshKey), m_crypto));
+    awaitTask(m_db->upsertItem(makeItem("l1"), m_crypto, kWrittenAt));
+    awaitTask(m_db->upsertItem(makeItem("n1", CipherType::SecureNote), m_crypto, kWrittenAt));
+    awaitTask(m_db->upsertItem(makeItem("l2"), m_crypto, kWrittenAt));
+    awaitTask(m_db->upsertItem(makeItem("s1", CipherType::SshKey), m_crypto, kWrittenAt));
     QCOMPARE(ids(awaitTask(m_db->loadItemsPage(m_crypto, 10, 0, {CipherType::Login}))), (QStringList{"l2", "l1"}));
     QCOMPARE(ids(awaitTask(m_db->loadItemsPage(m_crypto, 10, 0, {CipherType::SshKey}))), QStringList{"s1"});
     QCOMPARE(ids(awaitTask(m_db->loadItemsPage(m_crypto, 1, 1, {CipherType::Login}))), QStringList{"l1"});
@@ -256,8 +260,8 @@ void TestLocalVaultDb::typeFilterUsesIndexColumn()
 
 void TestLocalVaultDb::foreignRowsAreSkippedAndCounted()
 {
-    awaitTask(m_db->upsertItem(makeItem("mine"), m_crypto));
-    awaitTask(m_db->upsertItem(makeItem("theirs"), m_otherCrypto));
+    awaitTask(m_db->upsertItem(makeItem("mine"), m_crypto, kWrittenAt));
+    awaitTask(m_db->upsertItem(makeItem("theirs"), m_otherCrypto, kWrittenAt));
     RawDb(path()).exec("UPDATE items SET meta_ready = 0");
     QCOMPARE(awaitTask(m_db->countItems()), 2);
     const LocalItemPage page = awaitTask(m_db->readItemsPage(m_crypto, 10, 0));
@@ -329,7 +333,7 @@ void TestLocalVaultDb::itemRecordRoundTrip()
     item.sshKey = SshKeyDetails{QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n"),
                                 QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("SHA256:xyz")};
 
-    awaitTask(m_db->upsertItem(item, m_crypto));
+    awaitTask(m_db->upsertItem(item, m_crypto, kWrittenAt));
     const QList<VaultItem> read = awaitTask(m_db->loadItems(m_crypto));
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.first(), item);
@@ -353,20 +357,20 @@ void TestLocalVaultDb::writesNeedKeys()
 {
     LocalCrypto locked;
     try {
-        awaitTask(m_db->upsertItem(makeItem("x"), locked));
+        awaitTask(m_db->upsertItem(makeItem("x"), locked, kWrittenAt));
         QFAIL("write without keys succeeded");
     } catch (const StateError &e) {
         QCOMPARE(e.displayText(), QStringLiteral("Bad state: Vault not unlocked"));
     }
     QCOMPARE(awaitTask(m_db->countItems()), 0);
-    awaitTask(m_db->upsertItem(makeItem("x"), m_crypto));
+    awaitTask(m_db->upsertItem(makeItem("x"), m_crypto, kWrittenAt));
     QVERIFY(awaitTask(m_db->loadItems(locked)).isEmpty());
 }
 
 void TestLocalVaultDb::closeAndReopen()
 {
     awaitTask(m_db->close());
-    awaitTask(m_db->upsertItem(makeItem("before"), m_crypto));
+    awaitTask(m_db->upsertItem(makeItem("before"), m_crypto, kWrittenAt));
     awaitTask(m_db->close());
     awaitTask(m_db->close());
     // The file can be replaced while closed; the next operation opens what is there.
@@ -394,8 +398,8 @@ void TestLocalVaultDb::pythonReadsWhatAppWrote()
         QSKIP("python3 is not installed");
     VaultItem item = makeItem("py", CipherType::Login, QStringLiteral("Grüße"));
     item.notes = QStringLiteral("日本");
-    awaitTask(m_db->upsertItem(item, m_crypto));
-    awaitTask(m_db->upsertItem(makeItem("card", CipherType::Card), m_crypto));
+    awaitTask(m_db->upsertItem(item, m_crypto, kWrittenAt));
+    awaitTask(m_db->upsertItem(makeItem("card", CipherType::Card), m_crypto, kWrittenAt));
     awaitTask(m_db->upsertFolder({"f", "Banking"}, m_crypto));
     awaitTask(m_db->close());
 

@@ -36,7 +36,7 @@ void createFilledVault(LocalTestEnv &env, int count)
     for (int i = 0; i < count; ++i) {
         VaultItem item = standaloneTestItem(QStringLiteral("item %1").arg(i));
         item.id = QStringLiteral("id%1").arg(i);
-        awaitTask(env.db->upsertItem(item, env.crypto()));
+        awaitTask(env.db->upsertItem(item, env.crypto(), env.clock->now()));
     }
 }
 
@@ -194,12 +194,12 @@ void TestLocalVaultNotifier::unreadableRowsNeverDuplicate()
     for (int i = 0; i < 50; ++i) {
         VaultItem item = standaloneTestItem(QStringLiteral("foreign %1").arg(i));
         item.id = QStringLiteral("foreign%1").arg(i);
-        awaitTask(env.db->upsertItem(item, foreign));
+        awaitTask(env.db->upsertItem(item, foreign, env.clock->now()));
     }
     for (int i = 300; i < 400; ++i) {
         VaultItem item = standaloneTestItem(QStringLiteral("item %1").arg(i));
         item.id = QStringLiteral("id%1").arg(i);
-        awaitTask(env.db->upsertItem(item, env.crypto()));
+        awaitTask(env.db->upsertItem(item, env.crypto(), env.clock->now()));
     }
     relock(env);
     QCOMPARE(env.loaded().totalCount, 450);
@@ -226,6 +226,8 @@ void TestLocalVaultNotifier::saveNewAndChangedItems()
     const VaultItem created = s.items.first();
     QCOMPARE(created.name, QStringLiteral("fresh"));
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(created.id).hasMatch());
+    // Dated by the application's clock, as the file's order of writes is.
+    QCOMPARE(created.revisionDate, env.clock->now());
     // The page shows the item saved.
     QCOMPARE(browsing.selection().selectedItemId, created.id);
     QCOMPARE(env.container->read(vaultStoreProvider).decryptedItem(created.id), created);

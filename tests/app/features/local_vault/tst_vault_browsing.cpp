@@ -153,7 +153,7 @@ void openBrowsedVault(LocalTestEnv &env, bool local)
     awaitTask(env.auth().createVault(kLocalVaultPassword));
     awaitTask(env.db->upsertFolder(kWork, env.crypto()));
     for (const VaultItem &item : browsedItems())
-        awaitTask(env.db->upsertItem(item, env.crypto()));
+        awaitTask(env.db->upsertItem(item, env.crypto(), env.clock->now()));
     env.vault().lock();
     awaitTask(env.auth().login(kLocalVaultPassword));
     env.chooseLocalMode();

@@ -7,6 +7,7 @@
 #include "features/server_vault/domain/server_vault_store.h"
 #include "features/vault/domain/vault_session_end.h"
 #include "features/vault/domain/vault_store.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "local_vault_test_env.h"
 #include "support/fake_server_vault.h"
 #include "support/sign_in_fixture.h"
@@ -177,7 +178,7 @@ private Q_SLOTS:
         QFETCH(int, accountEnded);
         SessionHarness h(local);
         QCOMPARE(h.store().sessionState(), local ? State::Locked : State::Ended);
-        QCOMPARE(h.store().hasServerAccount(), !local);
+        QCOMPARE(h.store().serverActions() != nullptr, !local);
 
         h.open();
         QCOMPARE(h.seen(), opening);
@@ -195,6 +196,39 @@ private Q_SLOTS:
         QCOMPARE(h.heard().account, accountEnded);
         if (step != "relock")
             QVERIFY(!h.store().isLoaded());
+    }
+
+    // A change of mode locks the vault it leaves through that vault's session: none of its keys
+    // stay in memory behind the next mode's screens, and what holds its data hears of the end.
+    void aModeSwitchLeavesNothingOpen_data()
+    {
+        QTest::addColumn<bool>("local"); // the vault left
+        QTest::newRow("local vault to the server") << true;
+        QTest::newRow("server vault to the local vault") << false;
+    }
+    void aModeSwitchLeavesNothingOpen()
+    {
+        QFETCH(bool, local);
+        SessionHarness h(local);
+        ProviderContainer &container = *h.env().container;
+        if (!local) {
+            awaitTask(h.env().storage->saveVaultMode(vaultModeText(VaultMode::Server)));
+            container.invalidate(vaultModeProvider);
+            awaitTask(container.future(vaultModeProvider));
+        }
+        h.open();
+        const std::shared_ptr<VaultStore> left = h.store().shared_from_this();
+
+        awaitTask(switchVaultMode(container, local ? VaultMode::Server : VaultMode::Local));
+        QCOMPARE(awaitTask(container.future(vaultModeProvider)),
+                 std::optional<VaultMode>(local ? VaultMode::Server : VaultMode::Local));
+        QCOMPARE(left->sessionState(), State::Locked);
+        QVERIFY(!left->isLoaded());
+        QCOMPARE(h.ended(), 1);
+        QCOMPARE(h.heard().vault, 1);
+        QVERIFY(!h.store().isOpen());
+        if (local)
+            QVERIFY(!std::holds_alternative<LocalVaultLoaded>(h.env().vaultState()));
     }
 
     // One idle count for both vaults: the app's minutes, started again by activity while open,

@@ -1,5 +1,5 @@
 #include "app/features/local_vault/local_vault_test_env.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "features/password_health/domain/password_health_notifier.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "features/vault/domain/vault_store.h"
@@ -183,8 +183,8 @@ private Q_SLOTS:
         // other mode, the next one the vault whose session ends.
         auto before = std::make_shared<FakeVaultStore>();
         auto inUse = std::make_shared<FakeVaultStore>();
-        before->local = modeChanged ? !local : local;
-        inUse->local = local;
+        before->withServerActions = modeChanged ? local : !local;
+        inUse->withServerActions = !local;
         for (FakeVaultStore *store : {before.get(), inUse.get()})
             store->items = {loginItem("a", "weak"), loginItem("b", "other-Pass-1")};
         auto stores = std::make_shared<QList<std::shared_ptr<VaultStore>>>(

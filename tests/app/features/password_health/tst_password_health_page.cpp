@@ -4,7 +4,7 @@
 #include "features/password_health/domain/password_health_notifier.h"
 #include "features/password_health/presentation/health_item_list.h"
 #include "features/password_health/presentation/password_health_page.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "features/url_safety/domain/url_safety_notifier.h"
 #include "foundation/worker/worker_runner.h"
 #include "support/account_check_fixture.h"

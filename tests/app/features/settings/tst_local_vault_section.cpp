@@ -10,7 +10,7 @@
 #include "features/settings/presentation/local_vault_section.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/local_vault/data/local_backup_service.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "features/vault_modes/presentation/local_migration_dialog.h"
 #include "features/local_vault/presentation/local_vault_layout.h"
 
@@ -40,7 +40,7 @@ struct SectionFixture
     {
         // Keyed as the app keys it at start: a migration's changes pass through the offline store.
         awaitTask(offlineStoreCrypto->init(*env.storage));
-        env.preferences->setValue("sv_vault_mode", kVaultModeLocal);
+        env.preferences->setValue("sv_vault_mode", vaultModeText(VaultMode::Local));
         if (!serverUrl.isEmpty())
             env.preferences->setValue("sv_server_internal_url", serverUrl);
         awaitTask(env.auth().createVault(kPassword));
@@ -456,7 +456,7 @@ void TestLocalVaultSection::switchToServerModeClosesThePageAndKeepsTheVault()
     f.press("switchToServerRow");
     QTRY_VERIFY(!f.settings);
     QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("server")));
-    QCOMPARE(awaitTask(f.env.container->future(vaultModeProvider)), std::optional<QString>(kVaultModeServer));
+    QCOMPARE(awaitTask(f.env.container->future(vaultModeProvider)), std::optional<VaultMode>(VaultMode::Server));
     QVERIFY(std::holds_alternative<LocalVaultLoaded>(f.env.vaultState()));
     QVERIFY(QFile::exists(f.env.dbPath()));
 }

@@ -205,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(storedKeys(env), QStringList());
         QVERIFY(std::holds_alternative<LocalVaultLocked>(env.container->read(localVaultNotifierProvider)));
         // The mode is gone with the vault: the mode choice follows.
-        QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), std::optional<QString>());
+        QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), std::optional<VaultMode>());
     }
 
     // A backup, upload or restore ended in the middle of its copy leaves the copy, and for a copy

@@ -176,7 +176,6 @@ private Q_SLOTS:
     {
         Harness h;
         h.inUse = std::make_shared<FakeVaultStore>();
-        h.inUse->local = true;
         h.inUse->items = {favourite("a", "alice", "pw")};
         h.start();
         h.firstFrame();

@@ -6,7 +6,7 @@
 #include "features/cloud_backup/data/mega_provider.h"
 #include "features/local_vault/data/local_backup_service.h"
 #include "features/local_vault/data/local_vault_db.h"
-#include "features/local_vault/domain/local_vault_notifier.h"
+#include "features/vault/domain/vault_store.h"
 #include "platform/preferences/preferences_store_provider.h"
 
 #include <QFileInfo>
@@ -129,7 +129,7 @@ public:
             std::rethrow_exception(failure);
     }
 
-    void lockVault() override { m_container.read(localVaultNotifierProvider.notifier).lock(); }
+    void lockVault() override { m_container.read(vaultStoreProvider).lock(); }
 
 private:
     // The provider of an OAuth service; none for MEGA and iCloud Drive.

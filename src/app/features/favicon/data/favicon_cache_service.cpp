@@ -80,6 +80,8 @@ QCoro::Task<std::optional<QByteArray>> FaviconCacheService::getOrFetch(QString u
                                             .bodyTimeoutMs = m_limits.bodyMs});
     }
     const std::shared_ptr<HttpClient> client = m_client;
+    // A file's age is its modification time, which the file system stamps from the system's
+    // clock: it is measured against the same clock.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QFuture<std::optional<QByteArray>> reading = QtConcurrent::run([path, now] { return readFresh(path, now); });
     std::optional<QByteArray> fresh = co_await reading;
@@ -162,6 +164,7 @@ int FaviconCacheService::evictExpiredIn(const QString &dir, const QDateTime &now
 QCoro::Task<> FaviconCacheService::evictExpired()
 {
     const QString dir = cacheDir();
+    // Against the system's clock, which stamped the files' modification times.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QFuture<int> running = QtConcurrent::run([dir, now] { return evictExpiredIn(dir, now); });
     co_await running; // rethrows a failure of the listing

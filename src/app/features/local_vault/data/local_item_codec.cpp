@@ -210,6 +210,9 @@ VaultItem localItemFromJson(const QByteArray &text)
         malformed(QStringLiteral("reprompt"));
     item.reprompt = int(reprompt.toDouble(0));
     item.notes = optionalString(o, "notes");
+    // Every record this application writes carries its date from the clock; one written elsewhere
+    // without it is dated when read, here on the database's thread, where the application's clock
+    // (UI thread only) is not read.
     item.revisionDate = parseDate(o.value("revisionDate")).value_or(QDateTime::currentDateTime());
     item.tags = stringList(o, "tags");
 

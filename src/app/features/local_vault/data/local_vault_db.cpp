@@ -386,8 +386,6 @@ QCoro::Task<LocalVaultSnapshot> LocalVaultDb::readUnlockSnapshot(const LocalCryp
 QCoro::Task<> LocalVaultDb::upsertItem(VaultItem item, const LocalCrypto &crypto, QDateTime writtenAt)
 {
     auto keys = requireKeys(crypto);
-    if (!writtenAt.isValid())
-        writtenAt = QDateTime::currentDateTimeUtc();
     auto write = [this, keys = std::move(keys), item, writtenAt] {
         const QString record = LocalCrypto::seal(keys, QString::fromUtf8(localItemToJson(item)));
         sqlite3 *db = openedHandle();
@@ -406,8 +404,6 @@ QCoro::Task<QStringList> LocalVaultDb::insertItems(QList<VaultItem> items, const
                                                    QDateTime writtenAt)
 {
     auto keys = requireKeys(crypto);
-    if (!writtenAt.isValid())
-        writtenAt = QDateTime::currentDateTimeUtc();
     auto write = [this, keys = std::move(keys), items = std::move(items), writtenAt] {
         QStringList records;
         QStringList texts;

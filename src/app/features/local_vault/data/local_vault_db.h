@@ -82,13 +82,13 @@ public:
     QCoro::Task<int> countItems();
     QCoro::Task<bool> isMetadataReady();
     QCoro::Task<int> repopulateMetadata(const LocalCrypto &crypto);
-    // The row sorts in front of every other, also when `writtenAt` (the current time when left
-    // out) is behind the newest row's.
-    QCoro::Task<> upsertItem(VaultItem item, const LocalCrypto &crypto, QDateTime writtenAt = {});
+    // The row sorts in front of every other, also when `writtenAt` (the clock's time of the
+    // write) is behind the newest row's.
+    QCoro::Task<> upsertItem(VaultItem item, const LocalCrypto &crypto, QDateTime writtenAt);
     // New rows in one transaction, each in front of the one before, as upsertItem one after
     // another would place them; yields their search texts (VaultSearch::searchTextOf) in the same
     // order. Nothing of them is written when one fails.
-    QCoro::Task<QStringList> insertItems(QList<VaultItem> items, const LocalCrypto &crypto, QDateTime writtenAt = {});
+    QCoro::Task<QStringList> insertItems(QList<VaultItem> items, const LocalCrypto &crypto, QDateTime writtenAt);
     QCoro::Task<> deleteItem(QString id);
     QCoro::Task<QList<VaultFolder>> loadFolders(const LocalCrypto &crypto);
     QCoro::Task<> upsertFolder(VaultFolder folder, const LocalCrypto &crypto);

@@ -8,7 +8,7 @@
 #include "features/local_vault/data/local_vault_db.h"
 #include "features/local_vault/data/local_vault_files.h"
 #include "features/local_vault/domain/local_vault_logging.h"
-#include "features/local_vault/domain/local_vault_notifier.h"
+#include "features/vault/domain/vault_store.h"
 #include "foundation/state/provider_container.h"
 #include "platform/preferences/preferences_store_provider.h"
 
@@ -43,10 +43,10 @@ QCoro::Task<QStringList> wipeBackupCopies(PreferencesStore &preferences, QString
 
 } // namespace
 
-void lockLocalVaultForErasure(ProviderContainer &container, const std::function<void(const char *)> &failed)
+void lockVaultForErasure(ProviderContainer &container, const std::function<void(const char *)> &failed)
 {
     try {
-        container.read(localVaultNotifierProvider.notifier).lock();
+        container.read(vaultStoreProvider).lock();
     } catch (...) {
         failed("clearKeys");
     }

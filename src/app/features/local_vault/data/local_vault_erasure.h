@@ -11,8 +11,9 @@ class ProviderContainer;
 // The local vault's steps in erasing this device's data (features/devices/domain/
 // device_erase_steps.h). Each reports a failure through `failed` with the step's name.
 
-// Locks the local vault: its key and decrypted items go the way a user's lock drops them.
-void lockLocalVaultForErasure(ProviderContainer &container, const std::function<void(const char *)> &failed);
+// Locks the vault in use through its session, the way a user's lock drops its keys and decrypted
+// items: the local vault where it is open, since a change of mode locks the vault it leaves.
+void lockVaultForErasure(ProviderContainer &container, const std::function<void(const char *)> &failed);
 
 // Closes the local vault's database, so that no connection writes the files again, then deletes
 // its files, the backup copy and leftover copies included, and the copies that backups left

@@ -29,7 +29,6 @@ public:
 
     // No account holds a local vault: its session is its lock alone.
     void lock() override;
-    bool hasServerAccount() const override { return false; }
     bool isLoaded() const override;
 
     QCoro::Task<DecryptedItems> decryptAll(Progress progress) override;

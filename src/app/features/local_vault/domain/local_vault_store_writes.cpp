@@ -102,9 +102,9 @@ QCoro::Task<VaultItem> LocalVaultStore::saveItem(VaultItem given)
     VaultItem item = std::move(given);
     if (isNew)
         item.id = newLocalId();
-    keepLocalFields(item, QDateTime::currentDateTime());
     // The file places the row in front of every other even when this time is behind theirs.
     const QDateTime writtenAt = m_container->read(clockProvider).now();
+    keepLocalFields(item, writtenAt.toLocalTime());
     LocalVaultDb &db = m_container->read(localVaultDbProvider);
     LocalCrypto &crypto = m_container->read(localCryptoProvider);
 
@@ -193,12 +193,12 @@ QCoro::Task<QList<VaultItem>> LocalVaultStore::createAll(QList<VaultItem> items)
     std::unique_ptr<BulkScope> bulk;
     if (m_bulkDepth == 0)
         bulk = bulkWrites();
-    const QDateTime revisionDate = QDateTime::currentDateTime();
+    const QDateTime writtenAt = m_container->read(clockProvider).now();
+    const QDateTime revisionDate = writtenAt.toLocalTime();
     for (VaultItem &item : items) {
         item.id = newLocalId();
         keepLocalFields(item, revisionDate);
     }
-    const QDateTime writtenAt = m_container->read(clockProvider).now();
     const QPointer<LocalVaultStore> self(this);
     const QPointer<LocalVaultNotifier> vault(&vaultNow);
     const quint64 session = vaultNow.writeSession();

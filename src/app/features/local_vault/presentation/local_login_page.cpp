@@ -1,10 +1,9 @@
 #include "features/local_vault/presentation/local_login_page.h"
 
-#include "core/storage/secure_storage_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
 #include "features/local_vault/domain/local_auth_notifier.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/local_vault/domain/server_mode_switch.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -98,8 +97,6 @@ void LocalLoginPage::submit()
 
 QCoro::Task<> LocalLoginPage::switchToServer()
 {
-    ProviderContainer &container = m_container;
-    const QString mode = kVaultModeServer;
-    co_await container.read(secureStorageProvider).saveVaultMode(mode);
-    container.invalidate(vaultModeProvider);
+    QCoro::Task<> switching = m_container.read(serverModeSwitchProvider).switchToServer();
+    co_await switching;
 }

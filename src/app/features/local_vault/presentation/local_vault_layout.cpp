@@ -13,6 +13,7 @@
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/vault_detail_pane.h"
 #include "features/vault/presentation/vault_page.h"
+#include "platform/clock/clock.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -129,7 +130,7 @@ void LocalVaultLayout::attach(VaultPage &page)
     bindLocalizations(hint, [hint](const AppLocalizations &l) { hint->setText(l.vaultSelectItem()); });
 
     connect(&page, &VaultPage::newItemRequested, this, [this](CipherType type, std::optional<QString>) {
-        openEditor(VaultEditPage::blankItem(type, std::nullopt, QDateTime::currentDateTime()));
+        openEditor(VaultEditPage::blankItem(type, std::nullopt, m_container.read(clockProvider).now().toLocalTime()));
     });
     connect(&page, &VaultPage::editRequested, this, &LocalVaultLayout::openEditor);
     VaultSidebar *sidebar = page.sidebar();
@@ -286,11 +287,6 @@ void LocalVaultLayout::openNarrowDetail(const QString &id)
     m_shown = item;
     m_page->render();
     m_pages->setCurrentIndex(1);
-}
-
-void LocalVaultLayout::pagePressed()
-{
-    m_container.read(vaultStoreProvider).noteActivity();
 }
 
 void LocalVaultLayout::createFolder()

@@ -38,7 +38,6 @@ public:
     void arrange(bool wide) override;
     void render(const VaultPageView &view) override;
     void openNarrowDetail(const QString &id) override;
-    void pagePressed() override;
 
 private:
     QWidget *buildWide();

@@ -126,8 +126,8 @@ void PasswordHealthPage::renderBody(const VaultHealthReport &report, const AppLo
     }
     for (const IssueKind &kind : kinds)
         remember(makeIssueSection(kind, l, body));
-    if (!m_container.read(vaultStoreProvider).hasServerAccount()) {
-        // Both checks ask the server; a session without a server account has none to ask.
+    if (!m_container.read(vaultStoreProvider).serverActions()) {
+        // Both checks ask the server; a vault kept by none has none to ask.
         auto *serverOnly = new QLabel(l.healthServerChecksNeedAccount(), body);
         serverOnly->setObjectName(QStringLiteral("serverChecksNeedAccount"));
         serverOnly->setProperty(AppTheme::kRoleProperty, "muted");

@@ -27,8 +27,8 @@ QJsonObject requireObject(const QJsonValue &value)
 } // namespace
 
 SecretsRepository::SecretsRepository(std::shared_ptr<HttpClient> client, SecureStorageService &storage,
-                                     VaultCryptoService &crypto)
-    : m_client(std::move(client)), m_storage(storage), m_crypto(crypto)
+                                     VaultCryptoService &crypto, Clock &clock)
+    : m_client(std::move(client)), m_storage(storage), m_crypto(crypto), m_clock(clock)
 {
 }
 
@@ -106,7 +106,7 @@ QCoro::Task<SecretsProject> SecretsRepository::decryptProject(QJsonObject json)
     const std::optional<QString> name = secretsText(json, "Name");
     const std::optional<QString> plainName = co_await m_crypto.decryptString(name.value_or(QString()));
     project.name = plainName.value_or(QString());
-    project.updatedAt = secretsDate(json, "UpdatedAt").value_or(QDateTime::currentDateTimeUtc());
+    project.updatedAt = secretsDate(json, "UpdatedAt").value_or(m_clock.now().toUTC());
     co_return project;
 }
 

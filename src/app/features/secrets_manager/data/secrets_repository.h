@@ -6,6 +6,7 @@
 #include "core/network/http_client_provider.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/secrets_manager/domain/secrets_models.h"
+#include "platform/clock/clock.h"
 
 #include <QCoro/QCoroTask>
 
@@ -14,7 +15,9 @@
 class SecretsRepository
 {
 public:
-    SecretsRepository(std::shared_ptr<HttpClient> client, SecureStorageService &storage, VaultCryptoService &crypto);
+    // `clock` dates a project the server sends without its date: the time it was read.
+    SecretsRepository(std::shared_ptr<HttpClient> client, SecureStorageService &storage, VaultCryptoService &crypto,
+                      Clock &clock);
 
     QCoro::Task<QList<Secret>> listSecrets(std::optional<QString> projectId);
     QCoro::Task<Secret> createSecret(QString key, std::optional<QString> note, std::optional<QString> projectId,
@@ -47,6 +50,7 @@ private:
     std::shared_ptr<HttpClient> m_client;
     SecureStorageService &m_storage;
     VaultCryptoService &m_crypto;
+    Clock &m_clock;
     // Expires with the repository: a request still running when its container is dropped must not
     // come back into it (the answer is then refused instead of decrypted with freed keys).
     std::shared_ptr<char> m_lifetime = std::make_shared<char>();
@@ -54,5 +58,6 @@ private:
 
 inline const Provider<SecretsRepository> secretsRepositoryProvider{[](Ref &ref) {
     return std::make_shared<SecretsRepository>(ref.watch(httpClientProvider).shared_from_this(),
-                                               ref.watch(secureStorageProvider), ref.watch(vaultCryptoServiceProvider));
+                                               ref.watch(secureStorageProvider), ref.watch(vaultCryptoServiceProvider),
+                                               ref.watch(clockProvider));
 }};

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class Clock;
 class SecureStorageService;
 class VaultCacheService;
 class VaultCryptoService;
@@ -29,9 +30,10 @@ public:
     // `config` gives the server configuration of the moment, none while it loads or failed.
     // `answerWorkers` reads each sync answer and decrypts its names; `workers` runs the chunks
     // of the background decryption and everything else.
+    // `clock` dates the writer's records made before an answer.
     ServerVault(std::function<std::optional<ServerConfig>()> config, SecureStorageService &storage,
                 VaultCryptoService &crypto, VaultCacheService &cache, WorkerRunner &workers,
-                WorkerRunner &answerWorkers);
+                WorkerRunner &answerWorkers, Clock &clock);
     // The parts hold each other and the API client by reference: a copy would hand out another's.
     Q_DISABLE_COPY_MOVE(ServerVault)
 

@@ -6,6 +6,7 @@
 #include "features/server_vault/data/offline_store/vault_cache_service.h"
 #include "features/server_vault/data/server_vault.h"
 #include "foundation/worker/worker_runner.h"
+#include "platform/clock/clock.h"
 
 #include <QPointer>
 
@@ -26,7 +27,8 @@ std::shared_ptr<ServerVaultParts> makeServerVaultParts(Ref &ref)
             return std::nullopt;
         return container->read(serverConfigProvider).valueOrNull();
     };
-    return sharedPartsOf(std::make_shared<ServerVault>(
-        config, ref.read(secureStorageProvider), ref.read(vaultCryptoServiceProvider),
-        ref.read(vaultCacheServiceProvider), ref.read(workerRunnerProvider), ref.read(syncAnswerWorkerProvider)));
+    return sharedPartsOf(
+        std::make_shared<ServerVault>(config, ref.read(secureStorageProvider), ref.read(vaultCryptoServiceProvider),
+                                      ref.read(vaultCacheServiceProvider), ref.read(workerRunnerProvider),
+                                      ref.read(syncAnswerWorkerProvider), ref.read(clockProvider)));
 }

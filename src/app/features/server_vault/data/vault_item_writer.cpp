@@ -14,6 +14,7 @@
 #include "core/ordered_json.h"
 #include "features/vault/domain/vault_logging.h"
 #include "foundation/worker/worker_runner.h"
+#include "platform/clock/clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,8 +70,10 @@ void requireServersAnswer(const char *what, const HttpResponse &response, WriteA
 } // namespace
 
 VaultItemWriter::VaultItemWriter(VaultApiClient &api, VaultCryptoService &crypto, VaultCacheService &cache,
-                                 WorkerRunner &workers, VaultDecryptor &decryptor, OutboxDelivery &delivery)
-    : m_api(api), m_crypto(crypto), m_cache(cache), m_workers(workers), m_decryptor(decryptor), m_delivery(delivery)
+                                 WorkerRunner &workers, VaultDecryptor &decryptor, OutboxDelivery &delivery,
+                                 Clock &clock)
+    : m_api(api), m_crypto(crypto), m_cache(cache), m_workers(workers), m_decryptor(decryptor), m_delivery(delivery),
+      m_clock(clock)
 {
 }
 
@@ -210,7 +213,7 @@ QCoro::Task<void> VaultItemWriter::changeItems(const char *method, QString path,
         co_await patched;
     } else {
         const std::optional<QString> deletedDate = change == ItemChange::Trash
-                                                       ? std::optional(isoUtcText(QDateTime::currentDateTimeUtc()))
+                                                       ? std::optional(isoUtcText(m_clock.now()))
                                                        : std::nullopt;
         QCoro::Task<void> patched = patchSyncCacheCiphers(account.owner, ids, deletedDate);
         co_await patched;

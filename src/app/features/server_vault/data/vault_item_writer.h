@@ -27,6 +27,7 @@ class QJsonArray;
 class VaultApiClient;
 class VaultCryptoService;
 class VaultDecryptor;
+class Clock;
 class WorkerRunner;
 
 // The server mode's changes to the vault: items created, updated, moved to the trash, restored
@@ -37,8 +38,10 @@ class WorkerRunner;
 class VaultItemWriter : public ServerVaultWriting
 {
 public:
+    // `clock` dates what the writer records before the server answers (a trashed item, a create
+    // kept unconfirmed).
     VaultItemWriter(VaultApiClient &api, VaultCryptoService &crypto, VaultCacheService &cache, WorkerRunner &workers,
-                    VaultDecryptor &decryptor, OutboxDelivery &delivery);
+                    VaultDecryptor &decryptor, OutboxDelivery &delivery, Clock &clock);
 
     QCoro::Task<VaultItem> createItem(VaultItem item) override;
     QCoro::Task<void> saveItem(VaultItem item) override;
@@ -106,6 +109,7 @@ private:
     WorkerRunner &m_workers;
     VaultDecryptor &m_decryptor;
     OutboxDelivery &m_delivery;
+    Clock &m_clock;
     struct SeenRevision
     {
         quint64 rawGeneration; // valid while the decryptor's records are those of this count

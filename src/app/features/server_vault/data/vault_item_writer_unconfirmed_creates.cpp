@@ -8,6 +8,7 @@
 #include "features/server_vault/data/vault_decryptor.h"
 #include "features/server_vault/data/refused_writes.h"
 #include "features/server_vault/data/saved_cipher_copy.h"
+#include "platform/clock/clock.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -29,7 +30,7 @@ QCoro::Task<VaultItem> VaultItemWriter::keepUnconfirmedCreate(CacheOwner owner, 
     // Sending it again could make a second item; the next sync looks for it in the server's list
     // instead, by its encrypted name, which no other item shares.
     const QString id = QStringLiteral("unconfirmed-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString now = isoUtcText(QDateTime::currentDateTimeUtc());
+    const QString now = isoUtcText(m_clock.now());
     const QJsonObject listed{
         {"id", id}, {"revisionDate", now}, {"creationDate", now}, {"deletedDate", QJsonValue::Null}};
     const CipherItemRaw raw = CipherItemRaw::fromJson(

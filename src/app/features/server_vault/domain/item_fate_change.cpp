@@ -2,9 +2,8 @@
 
 #include <QDateTime>
 
-ServerVaultChange itemFateChange(const QStringList &ids, ItemFate fate)
+ServerVaultChange itemFateChange(const QStringList &ids, ItemFate fate, const QDateTime &now)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     const std::optional<QDateTime> deleted = fate == ItemFate::Trashed ? std::optional(now) : std::nullopt;
     return [ids, fate, deleted](const ServerVaultStateLoaded &state) {
         return state.withItemsChanged(

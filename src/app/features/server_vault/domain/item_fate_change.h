@@ -7,6 +7,6 @@
 // Where a write sent items: to the trash, out of it, or away for good.
 enum class ItemFate { Trashed, Restored, Removed };
 
-// The change that moves the shells and decrypted items of `ids` to the trash now, out of it, or
-// removes them.
-ServerVaultChange itemFateChange(const QStringList &ids, ItemFate fate);
+// The change that moves the shells and decrypted items of `ids` to the trash at `now` (until the
+// next sync gives the server's date), out of it, or removes them.
+ServerVaultChange itemFateChange(const QStringList &ids, ItemFate fate, const QDateTime &now);

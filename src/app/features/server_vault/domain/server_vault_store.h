@@ -18,7 +18,6 @@ public:
 
     // The session is the server lock's, and ends with the sign-in.
     void lock() override;
-    bool hasServerAccount() const override { return true; }
     bool isLoaded() const override;
 
     QCoro::Task<DecryptedItems> decryptAll(Progress progress) override;

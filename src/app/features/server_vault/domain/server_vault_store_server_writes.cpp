@@ -6,6 +6,7 @@
 #include "features/server_vault/data/server_vault_writing.h"
 #include "features/server_vault/domain/item_fate_change.h"
 #include "features/server_vault/domain/server_vault_write_scope.h"
+#include "platform/clock/clock.h"
 
 QCoro::Task<> ServerVaultStore::bulkSoftDelete(QStringList ids)
 {
@@ -25,10 +26,11 @@ QCoro::Task<> ServerVaultStore::sendSelectedToFate(QStringList ids, ItemFate fat
     const QPointer<ServerVaultStore> self(this);
     if (!write.loaded() || ids.isEmpty())
         co_return;
+    const QDateTime now = m_container->read(clockProvider).now();
     ServerVaultWriting &writing = write.writing();
     QCoro::Task<void> sent = fate == ItemFate::Trashed ? writing.bulkSoftDelete(ids) : writing.bulkPermanentDelete(ids);
     co_await sent;
-    if (write.publish(itemFateChange(ids, fate)) && self)
+    if (write.publish(itemFateChange(ids, fate, now)) && self)
         Q_EMIT self->shownItemLeft(true);
 }
 

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "features/server_vault/data/server_vault_writing.h"
 #include "features/server_vault/domain/server_vault_write_scope.h"
+#include "platform/clock/clock.h"
 
 // The writes touch nothing of the store after their waits: the container may end meanwhile, and
 // the store with it. What they publish goes to the notifier of the session they began in, and
@@ -126,12 +127,13 @@ QCoro::Task<> ServerVaultStore::sendToFate(QString id, ItemFate fate)
 {
     ServerVaultWriteScope write(notifier(), m_container);
     const QPointer<ServerVaultStore> self(this);
+    const QDateTime now = m_container->read(clockProvider).now();
     ServerVaultWriting &writing = write.writing();
     QCoro::Task<void> sent = fate == ItemFate::Trashed    ? writing.softDeleteItem(id)
                              : fate == ItemFate::Restored ? writing.restoreItem(id)
                                                           : writing.permanentDeleteItem(id);
     co_await sent;
-    if (write.publish(itemFateChange({id}, fate)) && self)
+    if (write.publish(itemFateChange({id}, fate, now)) && self)
         Q_EMIT self->shownItemLeft(false);
 }
 

@@ -352,8 +352,3 @@ void ServerVaultLayout::filterEvent(QObject *watched, QEvent *event)
             closeDrawer();
     }
 }
-
-void ServerVaultLayout::pagePressed()
-{
-    runReported([this] { m_container.read(vaultStoreProvider).noteActivity(); }, QStringLiteral("idle timer"));
-}

@@ -31,7 +31,6 @@ public:
     void arrange(bool wide) override;
     void render(const VaultPageView &view) override;
     void openNarrowDetail(const QString &id) override;
-    void pagePressed() override;
     void pageResized() override;
     void pageShown() override;
     void filterEvent(QObject *watched, QEvent *event) override;

@@ -8,7 +8,7 @@
 
 #include <QPointer>
 
-QCoro::Task<> resetApplication(ProviderContainer &container, bool standalone, TrayLabels trayLabels)
+QCoro::Task<> resetApplication(ProviderContainer &container, TrayLabels trayLabels)
 {
     QPointer<ProviderContainer> alive(&container);
     // Held for the whole reset.
@@ -22,7 +22,7 @@ QCoro::Task<> resetApplication(ProviderContainer &container, bool standalone, Tr
         co_return;
 
     for (const auto &readAgain : steps.readAgain)
-        readAgain(container, standalone);
+        readAgain(container);
     if (!erased)
         throw CodedException(QStringLiteral("reset_incomplete"));
 }

@@ -14,9 +14,8 @@ struct AppResetSteps
 {
     // Before the erasure: locks what holds keys and shows the session as locked.
     std::vector<std::function<void(ProviderContainer &, const TrayLabels &)>> lockFirst;
-    // After it: a state read from the erased store is read again. `standalone`: the reset came
-    // from the local vault.
-    std::vector<std::function<void(ProviderContainer &, bool standalone)>> readAgain;
+    // After it: a state read from the erased store is read again.
+    std::vector<std::function<void(ProviderContainer &)>> readAgain;
 };
 
 inline const Provider<AppResetSteps> appResetStepsProvider{notWired<AppResetSteps>("appResetStepsProvider")};

@@ -10,7 +10,7 @@ namespace {
 std::shared_ptr<DeviceEraseSteps> makeDeviceEraseSteps(Ref &)
 {
     auto steps = std::make_shared<DeviceEraseSteps>();
-    steps->dropKeys = {lockLocalVaultForErasure};
+    steps->dropKeys = {lockVaultForErasure};
     steps->deleteDatabases = {deleteLocalVaultFiles, deleteOfflineStoreFiles};
     steps->deleteCaches = {deleteFaviconCache};
     return steps;

@@ -2,14 +2,13 @@
 
 #include "core/error_reporter.h"
 #include "core/failure_text.h"
-#include "core/storage/secure_storage_service.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "features/local_vault/data/local_backup_service.h"
-#include "features/local_vault/domain/local_vault_notifier.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault/domain/vault_store.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "features/vault_modes/presentation/local_migration_dialog.h"
 
 #include <QDialog>
@@ -101,8 +100,9 @@ QCoro::Task<> LocalVaultSection::restore()
     } catch (...) {
         failure = std::current_exception();
     }
+    // The restored file is opened anew with its own password.
     if (!failure)
-        container.read(localVaultNotifierProvider.notifier).lock();
+        container.read(vaultStoreProvider).lock();
     if (self)
         self->m_restore->setBusy(false);
     if (hasFailureCode(failure, u"restore_cancelled") || !window)
@@ -137,8 +137,7 @@ QCoro::Task<> LocalVaultSection::switchToServer()
 {
     ProviderContainer &container = m_container;
     const std::function<void()> closePage = m_closePage;
-    QCoro::Task<> saving = container.read(secureStorageProvider).saveVaultMode(kVaultModeServer);
-    co_await saving;
-    container.invalidate(vaultModeProvider);
+    QCoro::Task<> switching = switchVaultMode(container, VaultMode::Server);
+    co_await switching;
     closePage();
 }

@@ -6,6 +6,7 @@
 #include "core/theme/color_roles.h"
 #include "features/settings/domain/app_reset.h"
 #include "features/settings/domain/settings_logging.h"
+#include "features/vault/domain/vault_store.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -14,11 +15,10 @@
 namespace {
 
 // The root container outlives the reset: it lives as long as the application.
-QCoro::Task<> runReset(ProviderContainer &container, bool standalone, TrayLabels labels,
-                       std::function<void()> closePage)
+QCoro::Task<> runReset(ProviderContainer &container, TrayLabels labels, std::function<void()> closePage)
 {
     try {
-        QCoro::Task<> resetting = resetApplication(container, standalone, labels);
+        QCoro::Task<> resetting = resetApplication(container, labels);
         co_await resetting;
     } catch (...) {
         // The vaults are locked by then and every step has run; the page stays.
@@ -30,10 +30,9 @@ QCoro::Task<> runReset(ProviderContainer &container, bool standalone, TrayLabels
 
 } // namespace
 
-ResetSection::ResetSection(ProviderContainer &container, bool standalone, std::function<void()> closePage,
-                           QWidget *parent)
+ResetSection::ResetSection(ProviderContainer &container, std::function<void()> closePage, QWidget *parent)
     : SettingsSection(FootOfPage(), QStringLiteral("resetSection"), parent), m_container(container),
-      m_localMode(standalone), m_closePage(std::move(closePage))
+      m_closePage(std::move(closePage))
 {
     m_button = addButtonRow(QStringLiteral("warning"), QStringLiteral("reset"), &AppLocalizations::resetTitle,
                             QStringLiteral("trash"), &AppLocalizations::resetButton, ColorRoles::kErrorText)
@@ -46,9 +45,11 @@ void ResetSection::confirmReset()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return;
-    const QString message = m_localMode ? l->resetConfirmMessageLocalVault() : l->resetConfirmMessage();
-    QDialog *dialog = SmallDialogs::confirm(
-        this, l->resetConfirmTitle(), message, l->commonCancel(), l->resetConfirmButton(), true,
-        [this, l] { runReset(m_container, m_localMode, TrayLabels::from(*l), m_closePage); });
+    // A vault kept on this device goes with the reset; the confirmation says so.
+    const bool local = !m_container.read(vaultStoreProvider).serverActions();
+    const QString message = local ? l->resetConfirmMessageLocalVault() : l->resetConfirmMessage();
+    QDialog *dialog = SmallDialogs::confirm(this, l->resetConfirmTitle(), message, l->commonCancel(),
+                                            l->resetConfirmButton(), true,
+                                            [this, l] { runReset(m_container, TrayLabels::from(*l), m_closePage); });
     dialog->setObjectName(QStringLiteral("resetConfirm"));
 }

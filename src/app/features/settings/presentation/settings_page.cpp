@@ -3,7 +3,6 @@
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/settings/presentation/appearance_section.h"
 #include "features/settings/presentation/export_section.h"
 #include "features/settings/presentation/language_section.h"
@@ -12,6 +11,7 @@
 #include "features/settings/presentation/reset_section.h"
 #include "features/settings/presentation/server_section.h"
 #include "features/settings/presentation/tray_section.h"
+#include "features/vault/domain/vault_store.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
@@ -34,8 +34,9 @@ SettingsPage::SettingsPage(QWidget *host, ProviderContainer &container, Settings
 
     m_localMode = readLocalMode();
     build();
-    // The sections follow the mode (a migration or a switch changes it while the page is open).
-    m_modeSubscription = m_container.listen(vaultModeProvider, [this](const auto &) {
+    // The sections follow the vault in use (a migration or a switch to server mode replaces it
+    // while the page is open).
+    m_storeSubscription = m_container.listen(vaultStoreProvider, [this](const auto &) {
         if (readLocalMode() != m_localMode) {
             m_localMode = !m_localMode;
             build();
@@ -51,8 +52,7 @@ SettingsPage *SettingsPage::open(QWidget *host, ProviderContainer &container, Se
 
 bool SettingsPage::readLocalMode() const
 {
-    const std::optional<std::optional<QString>> mode = m_container.read(vaultModeProvider).valueOrNull();
-    return mode && *mode == kVaultModeLocal;
+    return !m_container.read(vaultStoreProvider).serverActions();
 }
 
 void SettingsPage::build()
@@ -118,7 +118,7 @@ void SettingsPage::build()
     };
     if (m_localMode)
         sections->addWidget(new LocalVaultSection(c, links.cloudBackup, this, closePage, m_sections));
-    sections->addWidget(new ResetSection(c, m_localMode, closePage, m_sections));
+    sections->addWidget(new ResetSection(c, closePage, m_sections));
     sections->addStretch();
 }
 

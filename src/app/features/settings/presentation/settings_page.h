@@ -7,9 +7,10 @@
 
 class QVBoxLayout;
 
-// The one settings screen: a column of sections, each a header and a card, chosen by the vault
-// mode ("standalone" is local vault mode; any other value, none or one still loading included,
-// counts as server mode). Opened over the page that asked for it; the back arrow closes it.
+// The one settings screen: a column of sections, each a header and a card, chosen by what the
+// vault in use offers: a vault a server keeps has the server's sections and what works through
+// its account, a vault kept only on this device has the local vault's tools instead. Opened over
+// the page that asked for it; the back arrow closes it.
 class SettingsPage : public AppBarPage
 {
     Q_OBJECT
@@ -18,6 +19,7 @@ public:
 
     static SettingsPage *open(QWidget *host, ProviderContainer &container, SettingsPageLinks links);
 
+    // The vault in use is kept on this device, by no server.
     bool isLocalMode() const { return m_localMode; }
 
 private:
@@ -34,5 +36,5 @@ private:
     QVBoxLayout *m_column;
     QWidget *m_sections = nullptr;
     bool m_localMode = false;
-    ProviderSubscription m_modeSubscription;
+    ProviderSubscription m_storeSubscription;
 };

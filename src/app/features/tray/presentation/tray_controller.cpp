@@ -45,11 +45,16 @@ TrayController::~TrayController() = default;
 
 namespace {
 
-// The menu offers the favourites of a server account's vault only; a vault without one locks on
-// its own and is never offered here, so the menu keeps its locked form then.
-bool offersFavorites(const VaultStore &store)
+// The menu offers the favourites of a vault a server keeps only (one with the server's actions);
+// the vault kept on this device is never offered here, so the menu keeps its locked form then.
+bool keptByServer(VaultStore &store)
 {
-    return store.hasServerAccount() && store.isLoaded();
+    return store.serverActions() != nullptr;
+}
+
+bool offersFavorites(VaultStore &store)
+{
+    return keptByServer(store) && store.isLoaded();
 }
 
 // Picked in place: the menu is built again on every change of the vault, each decrypted chunk
@@ -149,8 +154,8 @@ void TrayController::followVault()
         tray().updateFavorites(favoritesOf(store), m_labels);
         return;
     }
-    const VaultPageView::Status status = store.hasServerAccount() ? store.listing(VaultFilter()).status
-                                                                  : VaultPageView::Status::Initial;
+    const VaultPageView::Status status = keptByServer(store) ? store.listing(VaultFilter()).status
+                                                             : VaultPageView::Status::Initial;
     if (status != VaultPageView::Status::Loading && status != VaultPageView::Status::NoValue)
         tray().setLocked(m_labels);
 }

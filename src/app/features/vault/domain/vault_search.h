@@ -17,7 +17,12 @@
 #include <optional>
 #include <vector>
 
-// How a vault lists and searches its items. The defaults are the server vault's.
+// How a vault lists and searches its items. The two vaults differ in every rule on purpose, each
+// following its own vault's definition, which the users of each know: the server vault's list
+// and search are those of its vault state (sorted by name, a query over the whole vault, before
+// decryption by name and first URI), and the local vault's those of its own state (stored order,
+// a query within the type and folder chosen, over every text of its items, which are all at
+// hand). They stay two sets of rules, not one merged search. The defaults are the server vault's.
 struct VaultSearchRules
 {
     // Listed by lower-cased name; otherwise in the order the contents hold them.

@@ -23,10 +23,6 @@ public:
     bool isOpen() const { return m_state == State::Open; }
     // Drops every key of the vault and what was read or decrypted from it; never fails.
     virtual void lock() = 0;
-    // Whether the session belongs to a server account: what is fetched through the account (the
-    // checks that ask the server, the devices, the favourites the tray offers) lives only as
-    // long as such a session, and a session without one has none of it.
-    virtual bool hasServerAccount() const = 0;
 
     // Starts the idle count again on user activity; does nothing unless the vault is open.
     virtual void noteActivity();

@@ -8,7 +8,7 @@
 
 namespace {
 
-using SessionEnd = std::function<void(const VaultStore &)>;
+using SessionEnd = std::function<void(VaultStore &)>;
 
 // Keeps one connection to the sessionEnded of the store in use, moved to the next store when the
 // provider builds a new one.
@@ -55,13 +55,15 @@ void watchSessionEnds(Ref &ref, SessionEnd ended)
 
 void onVaultSessionEnd(Ref &ref, std::function<void()> ended)
 {
-    watchSessionEnds(ref, [ended = std::move(ended)](const VaultStore &) { ended(); });
+    watchSessionEnds(ref, [ended = std::move(ended)](VaultStore &) { ended(); });
 }
 
 void onServerVaultSessionEnd(Ref &ref, std::function<void()> ended)
 {
-    watchSessionEnds(ref, [ended = std::move(ended)](const VaultStore &store) {
-        if (store.hasServerAccount())
+    watchSessionEnds(ref, [ended = std::move(ended)](VaultStore &store) {
+        // What the account fetched came through the server's own actions; a vault without them
+        // fetched nothing through one.
+        if (store.serverActions())
             ended();
     });
 }

@@ -10,7 +10,7 @@
 // watch ends with the build of `ref`.
 void onVaultSessionEnd(Ref &ref, std::function<void()> ended);
 
-// The same for a session of a server account alone (VaultSession::hasServerAccount), for what
+// The same for the session of a vault a server keeps alone (VaultStore::serverActions), for what
 // holds only what the server vault gave or what its account fetched: the end of a session
 // without one does not reach it.
 void onServerVaultSessionEnd(Ref &ref, std::function<void()> ended);

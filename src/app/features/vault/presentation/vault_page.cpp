@@ -115,8 +115,9 @@ void VaultPage::showEvent(QShowEvent *event)
 bool VaultPage::eventFilter(QObject *watched, QEvent *event)
 {
     m_layout->filterEvent(watched, event);
-    // The press goes on to its control unchanged.
+    // A pointer press anywhere on the page: the user is there, and the vault's idle count starts
+    // again. The press goes on to its control unchanged.
     if (isPressOnPage(this, watched, event))
-        m_layout->pagePressed();
+        store().noteActivity();
     return QWidget::eventFilter(watched, event);
 }

@@ -39,8 +39,6 @@ public:
     virtual void render(const VaultPageView &view) = 0;
     // The list asks for an item's detail as a page of its own, on a narrow window.
     virtual void openNarrowDetail(const QString &id) = 0;
-    // A pointer press anywhere on the page: the user is there, for the idle lock.
-    virtual void pagePressed() = 0;
     virtual void pageResized() {}
     virtual void pageShown() {}
     // Sees each event the page's application-wide filter sees, before the press is counted.

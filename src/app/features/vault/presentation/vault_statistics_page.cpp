@@ -220,7 +220,7 @@ struct BodyContext
     const AppLocalizations &l;
     ColorScheme s;
     const QWidget *on;
-    bool sshKeys; // the vault in use holds SSH keys (only a server account's vault does)
+    bool sshKeys; // the vault in use holds SSH keys (only a vault a server keeps does)
 };
 
 QFrame *decryptBanner(const BodyContext &c, const VaultStatistics &st)
@@ -471,7 +471,8 @@ void VaultStatisticsPage::render()
 QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
 {
     const auto l = AppLocalizations::of(this);
-    const BodyContext c{*l, AppTheme::scheme(this), this, m_container.read(vaultStoreProvider).hasServerAccount()};
+    const BodyContext c{*l, AppTheme::scheme(this), this,
+                        m_container.read(vaultStoreProvider).serverActions() != nullptr};
     const bool pending = isDecryptionPending(st);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

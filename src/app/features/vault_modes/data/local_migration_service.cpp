@@ -6,9 +6,9 @@
 #include "features/auth/data/auth_repository_provider.h"
 #include "features/local_vault/data/local_crypto.h"
 #include "features/local_vault/data/local_vault_db.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/server_vault/data/server_vault_parts_provider.h"
 #include "features/server_vault/data/server_vault_writing.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "features/vault_modes/domain/vault_modes_logging.h"
 
 #include <QHash>
@@ -74,7 +74,7 @@ QCoro::Task<> LocalMigrationService::run(std::optional<SecondFactor> factor, QSt
         co_await signingIn;
         auto uploading = uploadItems(progress, &uploaded, &total);
         co_await uploading;
-        const QString mode = kVaultModeServer;
+        const QString mode = vaultModeText(VaultMode::Server);
         auto saving = m_storage.saveVaultMode(mode);
         co_await saving;
     } catch (const TwoFactorRequiredException &) {
@@ -97,7 +97,7 @@ QCoro::Task<> LocalMigrationService::run(std::optional<SecondFactor> factor, QSt
     }
     qCInfo(lcMigration) << total << "items moved to the server";
     if (m_container)
-        m_container->invalidate(vaultModeProvider);
+        enterVaultMode(*m_container, VaultMode::Server);
 }
 
 QCoro::Task<> LocalMigrationService::signIn(QString email, QString masterPassword)

@@ -77,7 +77,7 @@ private Q_SLOTS:
         QVERIFY(env.loaded().hasMore);
 
         VaultStore &vault = env.container->read(vaultStoreProvider);
-        QVERIFY(!vault.hasServerAccount());
+        QVERIFY(!vault.serverActions());
         QVERIFY(vault.isLoaded());
         QList<VaultItem> items = newLogins({"old 0", "new", "new", "NEW", "old 204"});
         QList<std::pair<int, int>> progress;
@@ -197,7 +197,7 @@ private Q_SLOTS:
         const VaultItem pending = importTestLogin("b", "Beta", "u", "https://x.example");
         ServerImportEnv env({decrypted}, {pending});
         VaultStore &vault = env.container->read(vaultStoreProvider);
-        QVERIFY(vault.hasServerAccount());
+        QVERIFY(vault.serverActions());
         QVERIFY(vault.isLoaded());
         const CsvVaultImportCounts counts = awaitTask(
             importIntoVault(vault, env.workers(), newLogins({"Alpha", "Beta", "Gamma", "Gamma"})));
@@ -233,7 +233,7 @@ private Q_SLOTS:
 
         LocalImportEnv local(false);
         VaultStore &localVault = local.container->read(vaultStoreProvider);
-        QVERIFY(!localVault.hasServerAccount());
+        QVERIFY(!localVault.serverActions());
         QVERIFY(!localVault.isLoaded());
     }
 };

@@ -135,7 +135,7 @@ private:
     void newServerVault()
     {
         m_vault = std::make_unique<ServerVault>([this] { return m_config; }, *m_env.storage, *m_env.crypto,
-                                                *m_env.cache, *m_env.workers, *m_env.workers);
+                                                *m_env.cache, *m_env.workers, *m_env.workers, *m_env.clock);
     }
 
     QCoro::Task<SyncResult> sync() { return m_vault->serverSync().sync(); }
@@ -658,7 +658,7 @@ private Q_SLOTS:
         SecureStorageService storage(preferences, keychain);
         await(storage.saveTokens(QStringLiteral("access-0"), QStringLiteral("refresh-0")));
         ServerVault vault([this] { return m_config; }, storage, *m_env.crypto, *m_env.cache, *m_env.workers,
-                          *m_env.workers);
+                          *m_env.workers, *m_env.clock);
         m_env.server->setValidAccessTokens({});
 
         keychain->hold();
@@ -959,7 +959,7 @@ private Q_SLOTS:
         QFETCH(int, lockedAtJob);
         HeldWorkerRunner answerWorkers;
         m_vault = std::make_unique<ServerVault>([this] { return m_config; }, *m_env.storage, *m_env.crypto,
-                                                *m_env.cache, *m_env.workers, answerWorkers);
+                                                *m_env.cache, *m_env.workers, answerWorkers, *m_env.clock);
         const auto runJobs = [&](int jobs, const std::function<void()> &beforeLast) {
             for (int job = 0; job < jobs; ++job) {
                 QTRY_COMPARE_WITH_TIMEOUT(answerWorkers.heldCount(), 1, 60000);

@@ -451,7 +451,7 @@ private Q_SLOTS:
         QVERIFY(external.listen());
         const ServerConfig config(m_env.server->baseUrl(), external.baseUrl(), 3, 1);
         auto vault = std::make_unique<ServerVault>([config] { return config; }, *m_env.storage, *m_env.crypto,
-                                                   *m_env.cache, *m_env.workers, *m_env.workers);
+                                                   *m_env.cache, *m_env.workers, *m_env.workers, *m_env.clock);
         bool answering = false;
         m_env.server->addRoute("PUT", "/api/ciphers/" + kActiveItem, [&answering](const TestHttpRequest &) {
             TestHttpResponse answer = TestHttpResponse::json(200, "{\"id\":\"" + kActiveItem.toLatin1() + "\"}");

@@ -2,7 +2,7 @@
 
 #include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/vault_modes/domain/vault_mode.h"
 #include "features/vault/domain/active_vault_statistics_notifier.h"
 #include "features/vault/domain/vault_statistics.h"
 #include "features/vault/presentation/vault_statistics_page.h"
@@ -232,7 +232,7 @@ private Q_SLOTS:
     void localVaultIsCounted()
     {
         LocalTestEnv env({dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
-        env.preferences->setValue("sv_vault_mode", kVaultModeLocal);
+        env.preferences->setValue("sv_vault_mode", vaultModeText(VaultMode::Local));
         awaitTask(env.auth().createVault(QStringLiteral("correct horse")));
         awaitTask(env.store().createFolder(QStringLiteral("Work")));
         const QString work = env.loaded().folders.first().id;

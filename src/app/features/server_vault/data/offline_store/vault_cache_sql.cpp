@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+// The files' own record of when a row was written, read back for no decision; written inside the
+// store's jobs on its worker thread, where the application's clock (UI thread only) is not read.
 QString cacheLocalNow()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));

@@ -1,12 +1,10 @@
-#include "features/local_vault/presentation/mode_picker_page.h"
+#include "features/vault_modes/presentation/mode_picker_page.h"
 
-#include "core/storage/secure_storage_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
 #include "core/widgets/svg_icon.h"
 #include "core/theme/color_roles.h"
 #include "core/theme/shapes.h"
-#include "features/local_vault/domain/vault_mode_provider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,12 +30,12 @@ ModePickerPage::ModePickerPage(ProviderContainer &container, QWidget *parent)
     m_title = addCentredLabel(6, true, false);
     m_subtitle = addCentredLabel(0, false, true);
     column()->addSpacing(12);
-    m_serverCard = addModeCard(QStringLiteral("serverCard"), QStringLiteral("cloud"), kVaultModeServer);
-    m_localCard = addModeCard(QStringLiteral("localCard"), QStringLiteral("lock"), kVaultModeLocal);
+    m_serverCard = addModeCard(QStringLiteral("serverCard"), QStringLiteral("cloud"), VaultMode::Server);
+    m_localCard = addModeCard(QStringLiteral("localCard"), QStringLiteral("lock"), VaultMode::Local);
     column()->addStretch();
 }
 
-QPushButton *ModePickerPage::addModeCard(const QString &objectName, const QString &icon, const QString &mode)
+QPushButton *ModePickerPage::addModeCard(const QString &objectName, const QString &icon, VaultMode mode)
 {
     auto *card = new QPushButton;
     card->setObjectName(objectName);
@@ -80,14 +78,12 @@ void ModePickerPage::retranslate(const AppLocalizations &l10n)
     setCardTexts(m_localCard, l10n.modePickerLocal(), l10n.modePickerLocalDesc());
 }
 
-QCoro::Task<> ModePickerPage::pickMode(QString mode)
+QCoro::Task<> ModePickerPage::pickMode(VaultMode mode)
 {
     if (m_busy)
         co_return;
     // The busy flag is never cleared: the router replaces this page once the mode is stored.
     m_busy = true;
-    const QString chosen = mode;
-    ProviderContainer &container = m_container;
-    co_await container.read(secureStorageProvider).saveVaultMode(chosen);
-    container.invalidate(vaultModeProvider);
+    QCoro::Task<> switching = switchVaultMode(m_container, mode);
+    co_await switching;
 }
