@@ -92,6 +92,12 @@ void apply(QApplication *app, bool dark)
 
 void applyScheme(QApplication *app, const ColorScheme &s)
 {
+    applyPalette(app, s);
+    applySheet(app, s);
+}
+
+void applyPalette(QApplication *app, const ColorScheme &s)
+{
     systemPrefersDark();
     // First, so that the widgets re-rendered on the palette's change read the new colours.
     applied() = s;
@@ -106,14 +112,18 @@ void applyScheme(QApplication *app, const ColorScheme &s)
     // A new text for the style sheet in force would restyle every widget once for itself and once
     // more for each styled widget above it (Qt's restyle of a widget walks its children again):
     // in the windows' deep trees, ten times and more per widget. Taken off first, the sheet goes
-    // on again as a new one, and each widget is restyled with it once, after a cheap pass with
-    // the plain style in between.
+    // on again as a new one, and each widget is restyled with it once, after a pass with the
+    // plain style in between.
     if (!app->styleSheet().isEmpty())
         app->setStyleSheet(QString());
     app->setPalette(paletteFor(s));
     QFont font = app->font();
     font.setPointSizeF(10.5);
     app->setFont(font);
+}
+
+void applySheet(QApplication *app, const ColorScheme &s)
+{
     app->setStyleSheet(styleSheet(s));
 }
 

@@ -14,8 +14,14 @@ namespace AppTheme {
 
 // Installs the palette and style sheet of the brightness on the application.
 void apply(QApplication *app, bool dark);
-// The same for any scheme, such as a step of a transition between brightnesses.
+// The same for any scheme, such as the target of a transition between brightnesses.
 void applyScheme(QApplication *app, const ColorScheme &scheme);
+// The two halves of applyScheme, each of which restyles every widget once, for a switch that
+// gives each its own turn of the event loop: the first takes the style sheet off and puts the
+// scheme's palette on (the scheme is current from then on), the second puts the scheme's sheet
+// on. Between them the widgets show the plain style.
+void applyPalette(QApplication *app, const ColorScheme &scheme);
+void applySheet(QApplication *app, const ColorScheme &scheme);
 ColorScheme schemeFor(bool dark);
 // The brightness that the mode resolves to on this system.
 bool resolvesToDark(ThemeMode mode);

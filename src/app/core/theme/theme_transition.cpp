@@ -119,14 +119,20 @@ void ThemeTransition::nextTurn(void (ThemeTransition::*step)())
 
 void ThemeTransition::applyUnderCovers()
 {
-    AppTheme::applyScheme(m_app, m_current);
+    AppTheme::applyPalette(m_app, m_current);
     nextTurn(&ThemeTransition::letWidgetsRerender);
 }
 
 void ThemeTransition::letWidgetsRerender()
 {
     // The widgets that follow a switch in code (icons tinted anew) run in this turn, from what the
-    // restyle posted; the pictures wait for them.
+    // palette's change posted, and not in the sheet's turn after it.
+    nextTurn(&ThemeTransition::applySheetUnderCovers);
+}
+
+void ThemeTransition::applySheetUnderCovers()
+{
+    AppTheme::applySheet(m_app, m_current);
     m_pictured = 0;
     nextTurn(&ThemeTransition::pictureNextWindow);
 }

@@ -18,9 +18,10 @@ class QWidget;
 //
 // The work is spread over turns of the event loop under a picture of the old look, which hides
 // the windows meanwhile: the call only lays the pictures over the windows; the next turn applies
-// the scheme, the one after lets the widgets re-render their own colours, and then each window
-// is pictured in the new look, one a turn, before the fade starts. No turn holds the window
-// thread for the whole switch, so input and the other windows' timers are not held up.
+// the scheme's palette, the one after lets the widgets re-render their own colours, the next
+// puts the scheme's style sheet on, and then each window is pictured in the new look, one a
+// turn, before the fade starts. No turn holds the window thread for the whole switch, so input and the other
+// windows' timers are not held up.
 class ThemeTransition : public QObject
 {
     Q_OBJECT
@@ -47,8 +48,12 @@ private:
     // Runs the step of this switch in the next turn of the event loop, unless another switch has
     // begun by then.
     void nextTurn(void (ThemeTransition::*step)());
+    // The palette, the widgets' own re-renders and the sheet each take a turn: the palette's and
+    // the sheet's each restyle every widget once, and in one turn they held the window thread
+    // longer than a frame may wait.
     void applyUnderCovers();
     void letWidgetsRerender();
+    void applySheetUnderCovers();
     void pictureNextWindow();
 
     QApplication *m_app;
