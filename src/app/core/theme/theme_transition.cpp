@@ -120,6 +120,9 @@ void ThemeTransition::nextTurn(void (ThemeTransition::*step)())
 void ThemeTransition::applyUnderCovers()
 {
     AppTheme::applyPalette(m_app, m_current);
+    // The widgets without the sheet are never shown: laid out now, they would be laid out for
+    // nothing, and once more after the sheet, whose restyle asks for every layout again.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::LayoutRequest);
     nextTurn(&ThemeTransition::letWidgetsRerender);
 }
 
@@ -133,13 +136,21 @@ void ThemeTransition::letWidgetsRerender()
 void ThemeTransition::applySheetUnderCovers()
 {
     AppTheme::applySheet(m_app, m_current);
+    nextTurn(&ThemeTransition::layOutUnderCovers);
+}
+
+void ThemeTransition::layOutUnderCovers()
+{
+    // The layouts the restyles and the re-renders changed, in a turn of their own before the
+    // pictures.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_pictured = 0;
     nextTurn(&ThemeTransition::pictureNextWindow);
 }
 
 void ThemeTransition::pictureNextWindow()
 {
-    // After the layouts the restyle and the re-renders changed.
+    // After any layout a re-render changed since.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     while (m_pictured < m_covers.size()) {
         const QPointer<QWidget> &cover = m_covers.at(m_pictured++);

@@ -19,8 +19,8 @@ class QWidget;
 // The work is spread over turns of the event loop under a picture of the old look, which hides
 // the windows meanwhile: the call only lays the pictures over the windows; the next turn applies
 // the scheme's palette, the one after lets the widgets re-render their own colours, the next
-// puts the scheme's style sheet on, and then each window is pictured in the new look, one a
-// turn, before the fade starts. No turn holds the window thread for the whole switch, so input and the other
+// puts the scheme's style sheet on, the next lays the windows out again, and then each window is
+// pictured in the new look, one a turn, before the fade starts. No turn holds the window thread for the whole switch, so input and the other
 // windows' timers are not held up.
 class ThemeTransition : public QObject
 {
@@ -54,6 +54,7 @@ private:
     void applyUnderCovers();
     void letWidgetsRerender();
     void applySheetUnderCovers();
+    void layOutUnderCovers();
     void pictureNextWindow();
 
     QApplication *m_app;
