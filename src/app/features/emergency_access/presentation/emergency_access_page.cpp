@@ -32,6 +32,8 @@ EmergencyAccessPage::EmergencyAccessPage(QWidget *host, ProviderContainer &conta
     m_listLayout->setSpacing(12);
     // The list in a centred column, 640 px wide at most.
     m_frame = new PageStateFrame(list, {640, QMargins(24, 32, 24, 32), 0}, {});
+    // A list that could not be loaded is told in the error colour.
+    ColorRoles::setRole(m_frame->findChild<QLabel *>(PageStateFrame::Names().error), ColorRoles::kErrorText);
     setBody(m_frame);
 
     // The floating button floats over the body's lower right corner.
