@@ -142,9 +142,13 @@ private Q_SLOTS:
         QCOMPARE(shown.children(), children + 1);
         // Until the fade starts, the cover shows the dark window.
         QCOMPARE(shown.widget.grab().toImage().pixelColor(2, 2).rgb(), AppTheme::schemeFor(true).surface.rgb());
-        QTRY_VERIFY(AppTheme::current() == light);
-        QCOMPARE(window(), light.surface);
+        // The sheet comes last, a few turns after the scheme and its palette; the pictures and
+        // the fade only in turns after it.
+        for (int turn = 0; turn < 20 && qApp->styleSheet() != AppTheme::styleSheet(light); ++turn)
+            QCoreApplication::processEvents();
         QCOMPARE(qApp->styleSheet(), AppTheme::styleSheet(light));
+        QVERIFY(AppTheme::current() == light);
+        QCOMPARE(window(), light.surface);
         QCOMPARE(shown.widget.grab().toImage().pixelColor(2, 2).rgb(), AppTheme::schemeFor(true).surface.rgb());
         QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Running);
         QCOMPARE(transition.animation()->duration(), ThemeTransition::kDurationMs);
@@ -182,7 +186,7 @@ private Q_SLOTS:
 
         transition.transitionTo(true);
 
-        QTRY_VERIFY(AppTheme::current() == AppTheme::schemeFor(true));
+        QTRY_VERIFY(qApp->styleSheet() == AppTheme::styleSheet(AppTheme::schemeFor(true)));
         QVERIFY(atTop.restyles > 0);
         QCOMPARE(atDepth.restyles, atTop.restyles);
         QCOMPARE(deep->palette().color(QPalette::WindowText).rgba(), AppTheme::schemeFor(true).onSurface.rgba());
