@@ -553,9 +553,7 @@ void auditLog(const Shot &shot)
 EmergencyAccessPage *openEmergencyPage(QWidget &root, EmergencyAccessEnv &env, const Shot &shot)
 {
     windowOfRoot(root, shot.language);
-    auto *page = new EmergencyAccessPage(*env.container, &root);
-    page->resize(kWindow);
-    page->show();
+    auto *page = EmergencyAccessPage::open(&root, *env.container);
     QTest::qWait(1500);
     return page;
 }

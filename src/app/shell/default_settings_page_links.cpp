@@ -1,6 +1,5 @@
 #include "shell/default_settings_page_links.h"
 
-#include "core/widgets/overlay_page.h"
 #include "features/audit_log/presentation/audit_log_page.h"
 #include "features/cloud_backup/presentation/cloud_backup_page.h"
 #include "features/devices/presentation/devices_page.h"
@@ -16,33 +15,13 @@
 #include "features/vault/presentation/vault_statistics_page.h"
 #include "features/webauthn/presentation/passkey_settings_tile.h"
 
-#include <QVBoxLayout>
-
-namespace {
-
-// The emergency access page is a plain screen with a back request: it is shown over the
-// settings page like the others.
-void openEmergencyAccess(QWidget *host, ProviderContainer &container)
-{
-    auto *overlay = new OverlayPage(host);
-    overlay->setObjectName(QStringLiteral("emergencyAccessOverlay"));
-    auto *layout = new QVBoxLayout(overlay);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *page = new EmergencyAccessPage(container, overlay);
-    layout->addWidget(page);
-    QObject::connect(page, &EmergencyAccessPage::closeRequested, overlay, &OverlayPage::dismiss);
-    overlay->open();
-}
-
-} // namespace
-
 SettingsPageLinks defaultSettingsPageLinks()
 {
     SettingsPageLinks links;
     links.privacyPolicy = [](QWidget *host, ProviderContainer &c) { PrivacyPolicyPage::open(host, c); };
     links.passwordHealth = [](QWidget *host, ProviderContainer &c) { PasswordHealthPage::open(host, c); };
     links.auditLog = [](QWidget *host, ProviderContainer &c) { AuditLogPage::open(host, c); };
-    links.emergencyAccess = openEmergencyAccess;
+    links.emergencyAccess = [](QWidget *host, ProviderContainer &c) { EmergencyAccessPage::open(host, c); };
     links.csvImport = [](QWidget *host, ProviderContainer &c) { CsvImportPage::open(host, c); };
     links.cloudBackup = [](QWidget *host, ProviderContainer &c) { CloudBackupPage::open(host, c); };
 

@@ -1,6 +1,7 @@
 #include "shell/startup_page.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/busy_indicator.h"
 #include "l10n/app_localizations.h"
 
@@ -43,7 +44,7 @@ StartupPage::StartupPage(std::shared_ptr<const AppLocalizations> l, QWidget *par
     m_reason->hide();
     column->addWidget(m_reason);
     m_remaining = line(QStringLiteral("startupRemaining"), this);
-    m_remaining->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(m_remaining, ColorRoles::kMuted);
     m_remaining->hide();
     column->addWidget(m_remaining);
     column->addStretch(1);

@@ -14,18 +14,24 @@ namespace AppTheme {
 
 // Installs the palette and style sheet of the brightness on the application.
 void apply(QApplication *app, bool dark);
-// The same for any scheme, such as a step of a transition between brightnesses.
+// The same for any scheme, such as the target of a transition between brightnesses.
 void applyScheme(QApplication *app, const ColorScheme &scheme);
+// The two halves of applyScheme, each of which restyles every widget once, for a switch that
+// gives each its own turn of the event loop: the first takes the style sheet off and puts the
+// scheme's palette on (the scheme is current from then on), the second puts the scheme's sheet
+// on. Between them the widgets show the plain style.
+void applyPalette(QApplication *app, const ColorScheme &scheme);
+void applySheet(QApplication *app, const ColorScheme &scheme);
 ColorScheme schemeFor(bool dark);
 // The brightness that the mode resolves to on this system.
 bool resolvesToDark(ThemeMode mode);
 // The scheme last applied to the application; before any, the one of the platform's brightness.
 const ColorScheme &current();
-// The colour scheme in effect where the widget is shown: the application's current one. It is
-// never read back from the widget's palette, which a style sheet of its own (a banner's fill)
-// colours, and which lags behind a theme switch until the widget is polished again.
-ColorScheme scheme(const QWidget *widget);
-bool isDark(const QWidget *widget);
+// The colour scheme in effect on every screen: the application's current one. It is never read
+// back from a widget's palette, which the sheet colours for the widget's role (a banner's fill)
+// and which lags behind a theme switch until the widget is restyled.
+ColorScheme scheme();
+bool isDark();
 QString styleSheet(const ColorScheme &scheme);
 
 // What the screens paint behind their texts, kept here so that every text's contrast can be
@@ -47,9 +53,7 @@ void setCaptionFont(QWidget *widget);
 inline constexpr char kVariantProperty[] =
     "variant"; // "filled" (default), "outlined", "text", "tonal", "danger" (destructive)
 inline constexpr char kErrorProperty[] = "error"; // bool, on text fields
-// "card", "outlined", "chip" (a small outlined tag), "appbar", "title", and the colour roles of
-// core/theme/color_roles.h
-inline constexpr char kRoleProperty[] = "role";
+// A widget's role (core/theme/color_roles.h) is given through ColorRoles::setRole.
 
 // The inset of a text button's label from its edges, for texts that line up with the labels.
 inline constexpr int kTextButtonPadding = 12;

@@ -202,14 +202,19 @@ void setTone(QWidget *widget, std::optional<Tone> tone)
 void setRole(QWidget *widget, const char *role)
 {
     const QByteArray name(role ? role : "");
-    if (widget->property(AppTheme::kRoleProperty).toByteArray() == name)
+    if (widget->property(kRoleProperty).toByteArray() == name)
         return;
-    widget->setProperty(AppTheme::kRoleProperty, name.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(name)));
+    widget->setProperty(kRoleProperty, name.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(name)));
     if (!widget->testAttribute(Qt::WA_WState_Polished))
         return;
     AppTheme::repolish(widget);
     for (QWidget *inside : widget->findChildren<QWidget *>())
         AppTheme::repolish(inside);
+}
+
+QString role(const QWidget *widget)
+{
+    return widget->property(kRoleProperty).toString();
 }
 
 } // namespace ColorRoles

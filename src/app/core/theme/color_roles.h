@@ -9,7 +9,7 @@
 
 class QWidget;
 
-// The colour roles a widget names, through AppTheme::kRoleProperty, instead of a colour. The
+// The colour roles a widget names, through setRole() below, instead of a colour. The
 // application's style sheet colours each from the scheme in force, so that a widget follows a
 // switch between light and dark in the one restyle every widget gets, and no text of the
 // screens is drawn in a colour the contrast rule below has not checked.
@@ -39,6 +39,13 @@ inline constexpr char kMeter[] = "meter";
 inline constexpr char kDivider[] = "divider";
 // The dimming over a page behind a drawer.
 inline constexpr char kScrim[] = "scrim";
+// Kinds of parts whose fill, frame and corners the sheet gives together.
+inline constexpr char kCard[] = "card";            // a raised area of a page, a tile
+inline constexpr char kOutlined[] = "outlined";    // an area framed by a line, without a fill
+inline constexpr char kChip[] = "chip";            // a small outlined tag
+inline constexpr char kErrorChip[] = "error-chip"; // a tag that names what is wrong, in the error colour
+inline constexpr char kAppBar[] = "appbar";        // a page's top bar, over the page's own background
+inline constexpr char kTitle[] = "title";          // the title of a page or a panel
 
 // What a colour drawn over another is for: body text needs 4.5:1 against its ground, large
 // text, icons and the lines that divide a page 3:1.
@@ -66,8 +73,14 @@ inline constexpr char kToneProperty[] = "tone";
 // No tone takes the widget's tone off.
 void setTone(QWidget *widget, std::optional<Tone> tone);
 
-// Gives the widget a role (or none, for an empty one). A widget already styled is restyled with
-// the widgets inside it, whose colours may follow from the role.
+// The dynamic property the sheet's rules select on. Only setRole() sets it: a role named by a
+// text of its own would be one the sheet and the contrast checks above may not know.
+inline constexpr char kRoleProperty[] = "role";
+
+// Gives the widget a role, one of the constants above (or none, for nullptr). A widget already
+// styled is restyled with the widgets inside it, whose colours may follow from the role.
 void setRole(QWidget *widget, const char *role);
+// The role the widget was given, or an empty text.
+QString role(const QWidget *widget);
 
 } // namespace ColorRoles

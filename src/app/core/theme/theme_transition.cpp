@@ -119,21 +119,38 @@ void ThemeTransition::nextTurn(void (ThemeTransition::*step)())
 
 void ThemeTransition::applyUnderCovers()
 {
-    AppTheme::applyScheme(m_app, m_current);
+    AppTheme::applyPalette(m_app, m_current);
+    // The widgets without the sheet are never shown: laid out now, they would be laid out for
+    // nothing, and once more after the sheet, whose restyle asks for every layout again.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::LayoutRequest);
     nextTurn(&ThemeTransition::letWidgetsRerender);
 }
 
 void ThemeTransition::letWidgetsRerender()
 {
     // The widgets that follow a switch in code (icons tinted anew) run in this turn, from what the
-    // restyle posted; the pictures wait for them.
+    // palette's change posted, and not in the sheet's turn after it.
+    nextTurn(&ThemeTransition::applySheetUnderCovers);
+}
+
+void ThemeTransition::applySheetUnderCovers()
+{
+    AppTheme::applySheet(m_app, m_current);
+    nextTurn(&ThemeTransition::layOutUnderCovers);
+}
+
+void ThemeTransition::layOutUnderCovers()
+{
+    // The layouts the restyles and the re-renders changed, in a turn of their own before the
+    // pictures.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_pictured = 0;
     nextTurn(&ThemeTransition::pictureNextWindow);
 }
 
 void ThemeTransition::pictureNextWindow()
 {
-    // After the layouts the restyle and the re-renders changed.
+    // After any layout a re-render changed since.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     while (m_pictured < m_covers.size()) {
         const QPointer<QWidget> &cover = m_covers.at(m_pictured++);

@@ -10,17 +10,18 @@
 class QApplication;
 class QWidget;
 
-// Moves the application to a new brightness. The new scheme is applied in one step, since each
-// application of it restyles every widget; what the windows showed before fades out over them
-// in 200 ms, which also hides the widgets that re-render their own colours just after. The fade
-// runs between two pictures of each window, the old look and the new, so that its steps do not
-// paint the window's widgets again.
+// Moves the application to a new brightness. The new scheme is applied once, with no colours in
+// between, since each application of it restyles every widget; what the windows showed before
+// fades out over them in 200 ms, which also hides the widgets that re-render their own colours
+// just after. The fade runs between two pictures of each window, the old look and the new, so
+// that its steps do not paint the window's widgets again.
 //
 // The work is spread over turns of the event loop under a picture of the old look, which hides
 // the windows meanwhile: the call only lays the pictures over the windows; the next turn applies
-// the scheme, the one after lets the widgets re-render their own colours, and then each window
-// is pictured in the new look, one a turn, before the fade starts. No turn holds the window
-// thread for the whole switch, so input and the other windows' timers are not held up.
+// the scheme's palette, the one after lets the widgets re-render their own colours, the next
+// puts the scheme's style sheet on, the next lays the windows out again, and then each window is
+// pictured in the new look, one a turn, before the fade starts. No turn holds the window thread
+// for the whole switch, so input and the other windows' timers are not held up.
 class ThemeTransition : public QObject
 {
     Q_OBJECT
@@ -47,8 +48,13 @@ private:
     // Runs the step of this switch in the next turn of the event loop, unless another switch has
     // begun by then.
     void nextTurn(void (ThemeTransition::*step)());
+    // The palette, the widgets' own re-renders and the sheet each take a turn: the palette's and
+    // the sheet's each restyle every widget once, and in one turn they held the window thread
+    // longer than a frame may wait.
     void applyUnderCovers();
     void letWidgetsRerender();
+    void applySheetUnderCovers();
+    void layOutUnderCovers();
     void pictureNextWindow();
 
     QApplication *m_app;

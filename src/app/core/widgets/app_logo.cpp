@@ -16,7 +16,7 @@ LogoBadge::LogoBadge(double size, QWidget *parent) : QWidget(parent), m_size(siz
 
 void LogoBadge::paintEvent(QPaintEvent *)
 {
-    const ColorScheme scheme = AppTheme::scheme(this);
+    const ColorScheme scheme = AppTheme::scheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = scheme.primary;
@@ -44,11 +44,10 @@ AppLogo::AppLogo(double size, bool showMakerMark, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    rebuild();
-    // From the event loop: deleting the old parts while the application restyles its widgets
-    // pulled them from under that walk, which crashed or left the pages after them in the old
-    // colours.
-    onThemeSwitch(this, [this] { rebuild(); });
+    // After a switch from the event loop: deleting the old parts while the application restyles
+    // its widgets pulled them from under that walk, which crashed or left the pages after them in
+    // the old colours.
+    bindTheme(this, [this](const ColorScheme &) { rebuild(); });
 }
 
 QString AppLogo::makerMarkAssetFor(bool dark)
@@ -76,7 +75,7 @@ void AppLogo::rebuild()
 
     if (!m_showMakerMark)
         return;
-    QPixmap mark(makerMarkAssetFor(AppTheme::isDark(this)));
+    QPixmap mark(makerMarkAssetFor(AppTheme::isDark()));
     if (mark.isNull())
         return;
     layout->addSpacing(12);

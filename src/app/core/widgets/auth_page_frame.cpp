@@ -1,6 +1,7 @@
 #include "core/widgets/auth_page_frame.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/busy_bar.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/themed_background.h"
@@ -28,7 +29,7 @@ void buildAuthPageFrame(QWidget *page, QWidget *bar, QWidget *form, int maxWidth
 QWidget *appBar()
 {
     auto *bar = new QWidget;
-    bar->setProperty(AppTheme::kRoleProperty, "appbar");
+    ColorRoles::setRole(bar, ColorRoles::kAppBar);
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(8, 8, 8, 0);
     return bar;
@@ -37,7 +38,7 @@ QWidget *appBar()
 QLabel *formErrorLabel()
 {
     auto *label = new QLabel;
-    label->setProperty(AppTheme::kRoleProperty, "error-text");
+    ColorRoles::setRole(label, ColorRoles::kErrorText);
     label->setWordWrap(true);
     label->hide();
     return label;

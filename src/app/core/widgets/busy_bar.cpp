@@ -29,7 +29,7 @@ void BusyBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const ColorScheme scheme = AppTheme::scheme(this);
+    const ColorScheme scheme = AppTheme::scheme();
     const QRectF track(rect());
     const qreal radius = std::min(track.height(), track.width()) / 2;
     painter.setBrush(scheme.surfaceVariant);

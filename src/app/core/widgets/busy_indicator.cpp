@@ -40,7 +40,7 @@ void BusyIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(AppTheme::scheme(this).primary, 4, Qt::SolidLine, Qt::RoundCap);
+    QPen pen(AppTheme::scheme().primary, 4, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(pen);
     const QRectF arc = QRectF(rect()).adjusted(3, 3, -3, -3);
     const int angle = m_ticker->step() * 360 / kStepsPerTurn;

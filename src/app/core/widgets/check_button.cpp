@@ -15,7 +15,7 @@ CheckButton::CheckButton(const QString &label, const QString &icon, bool busy, c
     setAccessibleName(busy ? busyText : label);
     if (!busy) {
         setText(label);
-        setIcon(SvgIcon::icon(icon, AppTheme::scheme(parent).primary, 18));
+        setIcon(SvgIcon::icon(icon, AppTheme::scheme().primary, 18));
         return;
     }
     setText(busyText);

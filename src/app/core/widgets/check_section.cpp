@@ -1,6 +1,7 @@
 #include "core/widgets/check_section.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/theme/tone_colors.h"
 #include "core/widgets/check_button.h"
 #include "core/widgets/expandable_card.h"
@@ -31,7 +32,7 @@ QWidget *statusLine(const QString &icon, const QColor &colour, const QString &te
 void fillCheckSection(ExpandableCard *card, const CheckSectionContent &c, std::function<void()> check,
                       const std::function<void(QVBoxLayout *)> &addFindings)
 {
-    const ColorScheme s = AppTheme::scheme(card);
+    const ColorScheme s = AppTheme::scheme();
     QVBoxLayout *content = card->content();
     const auto button = [&](const QString &icon) {
         auto *b = new CheckButton(c.buttonText, icon, c.checking, c.busyText, card);
@@ -42,7 +43,7 @@ void fillCheckSection(ExpandableCard *card, const CheckSectionContent &c, std::f
     if (c.error) {
         QWidget *line = statusLine(QStringLiteral("warning"), s.error, *c.error, c.name + QStringLiteral("Error"),
                                    card);
-        line->findChild<QLabel *>()->setProperty(AppTheme::kRoleProperty, QStringLiteral("error-text"));
+        ColorRoles::setRole(line->findChild<QLabel *>(), ColorRoles::kErrorText);
         content->addWidget(line);
     }
     if (!c.checked || c.found == 0)

@@ -16,7 +16,7 @@ QDialog *choose(QWidget *parent, const QString &title, const QList<Choice> &opti
 {
     QVBoxLayout *layout = nullptr;
     QDialog *dialog = frame(parent, title, layout);
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
     for (int i = 0; i < options.size(); ++i) {
         QPushButton *b = button(dialog, options[i].label, "text");
         b->setObjectName(QStringLiteral("choice%1").arg(i));

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/theme_binding.h"
 #include "core/theme/color_roles.h"
 #include "core/widgets/divider.h"
 
@@ -16,7 +17,7 @@ ConnectionTile::ConnectionTile(const QString &name, QFont::Weight nameWeight, QW
     : QFrame(parent), m_name(name)
 {
     setObjectName(QStringLiteral("tile"));
-    setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));
+    ColorRoles::setRole(this, ColorRoles::kCard);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(12);
@@ -74,6 +75,8 @@ ConnectionTile::ConnectionTile(const QString &name, QFont::Weight nameWeight, QW
 
     connect(m_connect, &QPushButton::clicked, this, &ConnectionTile::connectRequested);
     connect(m_disconnect, &QPushButton::clicked, this, &ConnectionTile::disconnectRequested);
+    // A subclass draws its own colours once it is made; each switch redraws them all.
+    bindTheme(this, [this](const ColorScheme &) { renderColours(); });
 }
 
 QPushButton *ConnectionTile::addAction(const QString &objectName)
@@ -115,16 +118,9 @@ void ConnectionTile::renderColours()
     renderState();
 }
 
-void ConnectionTile::changeEvent(QEvent *event)
-{
-    QFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        renderColours();
-}
-
 void ConnectionTile::renderState()
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const QColor color = m_connected ? s.success : s.outline;
     m_stateIcon->setPixmap(SvgIcon::pixmap(m_connected ? QStringLiteral("check-circle") : QStringLiteral("circle"),
                                            color, 16, devicePixelRatioF()));

@@ -36,7 +36,6 @@ protected:
     static void nameAction(QPushButton *button, const QString &text, const QString &serviceName);
     // Colours that follow the theme; subclasses redraw their mark and action icons here too.
     virtual void renderColours();
-    void changeEvent(QEvent *event) override;
 
 private:
     void renderState();

@@ -14,7 +14,7 @@
 
 ExpandableCard::ExpandableCard(QWidget *parent) : QFrame(parent)
 {
-    setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));
+    ColorRoles::setRole(this, ColorRoles::kCard);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);
@@ -41,7 +41,7 @@ ExpandableCard::ExpandableCard(QWidget *parent) : QFrame(parent)
     m_subtitle->setObjectName(QStringLiteral("cardSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(m_subtitle, ColorRoles::kMuted);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
@@ -96,7 +96,7 @@ void ExpandableCard::paintToggle()
 {
     m_toggle->setIcon(
         SvgIcon::icon(m_toggle->isChecked() ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down"),
-                      AppTheme::schemeFor(themeIsDark()).onSurfaceVariant, 20));
+                      AppTheme::scheme().onSurfaceVariant, 20));
 }
 
 bool ExpandableCard::isExpanded() const

@@ -76,7 +76,7 @@ void useApplicationIcons(QFileDialog *dialog)
         {"backButton", "arrow-left"},       {"forwardButton", "arrow-right"}, {"toParentButton", "arrow-up"},
         {"newFolderButton", "folder-plus"}, {"listModeButton", "list"},       {"detailModeButton", "table"},
     };
-    const QColor color = AppTheme::scheme(dialog).onSurfaceVariant;
+    const QColor color = AppTheme::scheme().onSurfaceVariant;
     for (const auto &[object, glyph] : tools) {
         if (auto *button = dialog->findChild<QToolButton *>(QLatin1String(object)))
             button->setIcon(SvgIcon::icon(QLatin1String(glyph), color));

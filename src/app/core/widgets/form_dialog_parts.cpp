@@ -1,6 +1,7 @@
 #include "core/widgets/form_dialog_parts.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/auth_page_frame.h"
 
 #include <QDialog>
@@ -80,7 +81,7 @@ QLabel *errorLine(QWidget *parent, const char *objectName)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(objectName));
-    label->setProperty(AppTheme::kRoleProperty, QStringLiteral("error-text"));
+    ColorRoles::setRole(label, ColorRoles::kErrorText);
     label->hide();
     return label;
 }

@@ -17,7 +17,7 @@ public:
     {
         widget->installEventFilter(this);
         // Renders tint icons and set colours too: a switch between light and dark renders again.
-        onThemeSwitch(widget, [this] { this->render(); });
+        bindTheme(widget, [this](const ColorScheme &) { this->render(); });
         tryBind();
     }
 

@@ -1,6 +1,7 @@
 #include "core/widgets/page_app_bar.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/overlay_page.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/theme_binding.h"
@@ -18,7 +19,7 @@ PageAppBar::PageAppBar(OverlayPage *page) : PageAppBar(static_cast<QWidget *>(pa
 PageAppBar::PageAppBar(QWidget *page) : QWidget(page)
 {
     setObjectName(QStringLiteral("appBar"));
-    setProperty(AppTheme::kRoleProperty, QStringLiteral("appbar"));
+    ColorRoles::setRole(this, ColorRoles::kAppBar);
     setAttribute(Qt::WA_StyledBackground);
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(8, 6, 12, 6);
@@ -67,7 +68,7 @@ void PageAppBar::setEscapeGoesBack(bool on)
 
 void PageAppBar::tintActions()
 {
-    const QColor color = AppTheme::schemeFor(themeIsDark()).onSurface;
+    const QColor color = AppTheme::scheme().onSurface;
     for (QToolButton *action : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
         const QString glyph = action->property("glyph").toString();
         if (!glyph.isEmpty())

@@ -1,9 +1,11 @@
 #include "core/widgets/page_state_frame.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/theme_binding.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -60,7 +62,7 @@ PageStateFrame::PageStateFrame(QWidget *content, Layout layout, const Names &nam
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
     m_emptyText->setTextFormat(Qt::PlainText);
-    m_emptyText->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(m_emptyText, ColorRoles::kMuted);
     emptyColumn->addWidget(m_emptyText);
     emptyColumn->addStretch(1);
     // Without a scroll the empty text and the content share the body's height; one is hidden.
@@ -71,6 +73,13 @@ PageStateFrame::PageStateFrame(QWidget *content, Layout layout, const Names &nam
     m_data = scrolls ? new CenteredScrollLayout(column, nullptr, layout.maxWidth, layout.margins) : column;
     m_stack->addWidget(m_data);
     showLoading();
+    // The glyphs follow the theme.
+    bindTheme(this, [this](const ColorScheme &) {
+        if (!m_emptyIconName.isEmpty())
+            setEmptyIcon(m_emptyIconName, m_emptyIconSize);
+        if (m_retry && !m_retry->text().isEmpty())
+            setRetryText(m_retry->text());
+    });
 }
 
 void PageStateFrame::addHeader(QWidget *header)
@@ -93,7 +102,7 @@ void PageStateFrame::setEmptyIcon(const QString &icon, int size)
 {
     m_emptyIconName = icon;
     m_emptyIconSize = size;
-    m_emptyIcon->setPixmap(SvgIcon::pixmap(icon, AppTheme::scheme(this).onSurfaceVariant, size, devicePixelRatioF()));
+    m_emptyIcon->setPixmap(SvgIcon::pixmap(icon, AppTheme::scheme().onSurfaceVariant, size, devicePixelRatioF()));
     m_emptyIcon->show();
 }
 
@@ -117,7 +126,7 @@ void PageStateFrame::setRetryText(const QString &text)
         return;
     m_retry->setText(text);
     m_retry->setAccessibleName(text);
-    m_retry->setIcon(SvgIcon::icon(QStringLiteral("refresh"), AppTheme::scheme(this).primary, 18));
+    m_retry->setIcon(SvgIcon::icon(QStringLiteral("refresh"), AppTheme::scheme().primary, 18));
     m_retry->setVisible(!text.isEmpty());
 }
 
@@ -150,15 +159,4 @@ void PageStateFrame::showData(bool empty)
     m_empty->setVisible(empty);
     m_content->setVisible(!empty);
     m_stack->setCurrentWidget(m_data);
-}
-
-void PageStateFrame::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
-        if (!m_emptyIconName.isEmpty())
-            setEmptyIcon(m_emptyIconName, m_emptyIconSize);
-        if (m_retry && !m_retry->text().isEmpty())
-            setRetryText(m_retry->text());
-    }
 }

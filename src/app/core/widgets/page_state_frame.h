@@ -81,10 +81,6 @@ public:
 Q_SIGNALS:
     void retryRequested();
 
-protected:
-    // The glyphs follow the theme.
-    void changeEvent(QEvent *event) override;
-
 private:
     void showData(bool empty);
 

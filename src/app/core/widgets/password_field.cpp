@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/theme_binding.h"
 
 #include <QAction>
 #include <QEvent>
@@ -18,7 +19,7 @@ PasswordField::PasswordField(QWidget *parent)
         m_hideText = l.vaultHideValue();
         updateIcon();
     });
-    updateIcon();
+    bindTheme(this, [this](const ColorScheme &) { updateIcon(); });
 }
 
 void PasswordField::setObscured(bool obscured)
@@ -27,19 +28,12 @@ void PasswordField::setObscured(bool obscured)
     updateIcon();
 }
 
-void PasswordField::changeEvent(QEvent *event)
-{
-    QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        updateIcon();
-}
-
 void PasswordField::updateIcon()
 {
     // An open eye while hidden; struck out while shown, as the button then hides the text.
     const bool obscured = isObscured();
     m_toggle->setIcon(SvgIcon::icon(obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"),
-                                    AppTheme::scheme(this).onSurfaceVariant, 20));
+                                    AppTheme::scheme().onSurfaceVariant, 20));
     m_toggle->setText(obscured ? m_showText : m_hideText);
     m_toggle->setToolTip(m_toggle->text());
 }

@@ -15,9 +15,6 @@ public:
     void setObscured(bool obscured);
     QAction *toggleAction() const { return m_toggle; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void updateIcon();
 

@@ -84,7 +84,7 @@ PasswordGeneratorDialog *PasswordGeneratorDialog::ask(QWidget *parent, CopyActio
 
 void PasswordGeneratorDialog::buildUi()
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const ValueChooser::Heading heading = ValueChooser::heading(this, QStringLiteral("sparkle"), 18);
     QVBoxLayout *layout = heading.column;
     m_title = heading.title;
@@ -245,7 +245,7 @@ void PasswordGeneratorDialog::setCopied(bool copied)
 
 void PasswordGeneratorDialog::render()
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const bool empty = m_password.isEmpty();
     if (empty) {
         m_passwordText->setText(QStringLiteral("—"));

@@ -101,7 +101,7 @@ void PressableRow::paintFocusRing()
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(7, 2, -7, -2), 10, 10);
-    p.setPen(QPen(AppTheme::scheme(this).primary, 2));
+    p.setPen(QPen(AppTheme::scheme().primary, 2));
     p.drawPath(path);
 }
 
@@ -110,7 +110,7 @@ void PressableRow::paintAsCard()
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme s = AppTheme::scheme(this);
+        const ColorScheme s = AppTheme::scheme();
         p.setPen(QPen(s.outlineVariant, 1));
         p.setBrush(s.surfaceContainer);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);

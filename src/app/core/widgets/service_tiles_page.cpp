@@ -2,6 +2,7 @@
 
 #include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
@@ -38,7 +39,7 @@ ServiceTilesPage::ServiceTilesPage(QWidget *host, Layout layout) : AppBarPage(ho
     m_error->setObjectName(QStringLiteral("statusError"));
     m_error->setWordWrap(true);
     m_error->setAlignment(layout.errorAlignment);
-    m_error->setProperty(AppTheme::kRoleProperty, QStringLiteral("error-text"));
+    ColorRoles::setRole(m_error, ColorRoles::kErrorText);
     m_body->addWidget(m_error);
     m_tiles = new QWidget(m_body);
     m_tileColumn = new QVBoxLayout(m_tiles);
@@ -49,7 +50,7 @@ ServiceTilesPage::ServiceTilesPage(QWidget *host, Layout layout) : AppBarPage(ho
     m_subtitle = new QLabel(column);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     m_subtitle->setWordWrap(true);
-    m_subtitle->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(m_subtitle, ColorRoles::kMuted);
     if (layout.subtitleOverTilesOnly)
         m_tileColumn->addWidget(m_subtitle);
     else

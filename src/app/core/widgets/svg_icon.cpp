@@ -225,9 +225,9 @@ QIcon icon(const QString &name, const QColor &color, int size)
     return result;
 }
 
-QIcon icon(const QString &name, const QWidget *widget, int size)
+QIcon icon(const QString &name, const QWidget *, int size)
 {
-    return icon(name, AppTheme::scheme(widget).onSurfaceVariant, size);
+    return icon(name, AppTheme::scheme().onSurfaceVariant, size);
 }
 
 } // namespace SvgIcon

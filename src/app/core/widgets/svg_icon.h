@@ -31,7 +31,7 @@ QPixmap pixmap(const QString &name, const QColor &color, int size, qreal deviceP
 // The glyph's closed shapes filled with the colour as well (a solid cloud, say).
 QPixmap filledPixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString &name, const QColor &color, int size = 24);
-// In the muted text colour of the widget's theme.
+// In the muted text colour of the theme in force, for a widget.
 QIcon icon(const QString &name, const QWidget *widget, int size = 24);
 // The path data of a glyph, for callers that draw it themselves; empty when unknown.
 QString pathData(const QString &name);

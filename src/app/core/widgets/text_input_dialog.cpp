@@ -1,6 +1,7 @@
 #include "core/widgets/text_input_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/small_dialog.h"
 
 #include <QDialog>
@@ -18,7 +19,7 @@ QDialog *askText(QWidget *parent, const QString &title, const QString &label, co
     QVBoxLayout *layout = nullptr;
     QDialog *dialog = frame(parent, title, layout);
     auto *caption = new QLabel(label, dialog);
-    caption->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(caption, ColorRoles::kMuted);
     layout->addWidget(caption);
     auto *field = new QLineEdit(initial, dialog);
     field->setObjectName(QStringLiteral("field"));

@@ -6,24 +6,15 @@
 #include <QTimer>
 #include <QWidget>
 
-bool themeIsDark()
-{
-    // Without a widget: the application's palette.
-    return AppTheme::isDark(nullptr);
-}
-
-bool isThemeChange(const QEvent *event)
-{
-    return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
-}
-
 namespace {
 
+// Follows the widget's palette and style changes, which every switch brings to every widget, and
+// runs the binding a turn later if the brightness changed meanwhile.
 class ThemeSwitchWatch : public QObject
 {
 public:
-    ThemeSwitchWatch(QWidget *widget, std::function<void()> switched)
-        : QObject(widget), m_widget(widget), m_switched(std::move(switched)), m_dark(themeIsDark())
+    ThemeSwitchWatch(QWidget *widget, std::function<void(const ColorScheme &)> apply)
+        : QObject(widget), m_widget(widget), m_apply(std::move(apply)), m_dark(AppTheme::isDark())
     {
         widget->installEventFilter(this);
     }
@@ -31,15 +22,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_widget && isThemeChange(event) && !m_pending) {
+        const bool themeChange = event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
+        if (watched == m_widget && themeChange && !m_pending) {
             m_pending = true;
             QTimer::singleShot(0, this, [this] {
                 m_pending = false;
-                const bool dark = themeIsDark();
-                if (dark == m_dark)
+                if (AppTheme::isDark() == m_dark)
                     return;
-                m_dark = dark;
-                m_switched();
+                m_dark = AppTheme::isDark();
+                m_apply(AppTheme::scheme());
             });
         }
         return false;
@@ -47,20 +38,15 @@ protected:
 
 private:
     QWidget *m_widget;
-    std::function<void()> m_switched;
+    std::function<void(const ColorScheme &)> m_apply;
     bool m_dark;
     bool m_pending = false;
 };
 
 } // namespace
 
-void onThemeSwitch(QWidget *widget, std::function<void()> switched)
-{
-    new ThemeSwitchWatch(widget, std::move(switched));
-}
-
 void bindTheme(QWidget *widget, std::function<void(const ColorScheme &)> apply)
 {
-    apply(AppTheme::schemeFor(themeIsDark()));
-    onThemeSwitch(widget, [apply] { apply(AppTheme::schemeFor(themeIsDark())); });
+    apply(AppTheme::scheme());
+    new ThemeSwitchWatch(widget, std::move(apply));
 }

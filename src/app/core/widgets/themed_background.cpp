@@ -12,7 +12,7 @@ ThemedBackground::ThemedBackground(QWidget *child, QWidget *parent) : QWidget(pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child);
     connect(&BackgroundPictures::instance(), &BackgroundPictures::settled, this, [this](const QString &asset) {
-        if (asset == assetFor(AppTheme::isDark(this)))
+        if (asset == assetFor(AppTheme::isDark()))
             update();
     });
 }
@@ -45,10 +45,10 @@ void ThemedBackground::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
-    const QPixmap &cover = coverFor(assetFor(AppTheme::isDark(this)));
+    const QPixmap &cover = coverFor(assetFor(AppTheme::isDark()));
     if (!cover.isNull()) {
         const QSizeF shown = cover.deviceIndependentSize();
         painter.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), cover);
     }
-    painter.fillRect(rect(), AppTheme::backdropVeil(AppTheme::scheme(this)));
+    painter.fillRect(rect(), AppTheme::backdropVeil(AppTheme::scheme()));
 }

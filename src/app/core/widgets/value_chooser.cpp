@@ -18,7 +18,7 @@ Heading heading(QDialog *dialog, const QString &glyph, int titlePixelSize)
     auto *line = new QHBoxLayout;
     line->setSpacing(10);
     auto *glyphLabel = new QLabel(dialog);
-    glyphLabel->setPixmap(SvgIcon::pixmap(glyph, AppTheme::scheme(dialog).primary, 24, dialog->devicePixelRatioF()));
+    glyphLabel->setPixmap(SvgIcon::pixmap(glyph, AppTheme::scheme().primary, 24, dialog->devicePixelRatioF()));
     line->addWidget(glyphLabel);
     auto *title = new QLabel(dialog);
     title->setObjectName(QStringLiteral("dialogTitle"));
@@ -40,7 +40,7 @@ Foot foot(QDialog *dialog, QVBoxLayout *column)
     line->addWidget(cancel);
     auto *use = new QPushButton(dialog);
     use->setObjectName(QStringLiteral("use"));
-    use->setIcon(SvgIcon::icon(QStringLiteral("check"), AppTheme::scheme(dialog).onPrimary, 18));
+    use->setIcon(SvgIcon::icon(QStringLiteral("check"), AppTheme::scheme().onPrimary, 18));
     use->setAutoDefault(false);
     line->addWidget(use);
     column->addLayout(line);

@@ -48,7 +48,7 @@ QWidget *newWidget(const QString &kind, QWidget *parent)
 void nameRoleAndVariant(QWidget *widget, const QString &role, const QString &variant)
 {
     if (!role.isEmpty())
-        widget->setProperty(AppTheme::kRoleProperty, role);
+        ColorRoles::setRole(widget, role.toLatin1().constData());
     if (!variant.isEmpty())
         widget->setProperty(AppTheme::kVariantProperty, variant);
     if (widget->inherits("QProgressBar"))

@@ -30,6 +30,45 @@ protected:
     }
 };
 
+// Numbers the turns of the event loop: it counts one up in each.
+class TurnCounter : public QObject
+{
+public:
+    TurnCounter() { next(); }
+    int turn = 0;
+
+private:
+    void next()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ++turn;
+                next();
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+// Notes the turn of the event loop in which each restyle of a widget comes.
+class RestyleTurns : public QObject
+{
+public:
+    RestyleTurns(QWidget *widget, const TurnCounter &turns) : m_turns(turns) { widget->installEventFilter(this); }
+    QMap<int, int> inTurn;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++inTurn[m_turns.turn];
+        return false;
+    }
+
+private:
+    const TurnCounter &m_turns;
+};
+
 // Counts the times a widget is painted.
 class PaintCounter : public QObject
 {
@@ -103,9 +142,13 @@ private Q_SLOTS:
         QCOMPARE(shown.children(), children + 1);
         // Until the fade starts, the cover shows the dark window.
         QCOMPARE(shown.widget.grab().toImage().pixelColor(2, 2).rgb(), AppTheme::schemeFor(true).surface.rgb());
-        QTRY_VERIFY(AppTheme::current() == light);
-        QCOMPARE(window(), light.surface);
+        // The sheet comes last, a few turns after the scheme and its palette; the pictures and
+        // the fade only in turns after it.
+        for (int turn = 0; turn < 20 && qApp->styleSheet() != AppTheme::styleSheet(light); ++turn)
+            QCoreApplication::processEvents();
         QCOMPARE(qApp->styleSheet(), AppTheme::styleSheet(light));
+        QVERIFY(AppTheme::current() == light);
+        QCOMPARE(window(), light.surface);
         QCOMPARE(shown.widget.grab().toImage().pixelColor(2, 2).rgb(), AppTheme::schemeFor(true).surface.rgb());
         QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Running);
         QCOMPARE(transition.animation()->duration(), ThemeTransition::kDurationMs);
@@ -143,10 +186,34 @@ private Q_SLOTS:
 
         transition.transitionTo(true);
 
-        QTRY_VERIFY(AppTheme::current() == AppTheme::schemeFor(true));
+        QTRY_VERIFY(qApp->styleSheet() == AppTheme::styleSheet(AppTheme::schemeFor(true)));
         QVERIFY(atTop.restyles > 0);
         QCOMPARE(atDepth.restyles, atTop.restyles);
         QCOMPARE(deep->palette().color(QPalette::WindowText).rgba(), AppTheme::schemeFor(true).onSurface.rgba());
+    }
+
+    // A switch restyles each widget twice, once as the sheet comes off with the new palette and
+    // once as the new sheet goes on. In one turn of the event loop the two held the window
+    // thread longer than a frame may wait; each now has a turn of its own.
+    void noTurnRestylesAWidgetTwice()
+    {
+        ThemeTransition transition(qApp);
+        transition.transitionTo(false);
+        ShownWindow shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.widget));
+        TurnCounter turns;
+        RestyleTurns restyles(shown.label, turns);
+
+        transition.transitionTo(true);
+        QTRY_VERIFY(!transition.isSwitching());
+
+        QCOMPARE(qApp->styleSheet(), AppTheme::styleSheet(AppTheme::schemeFor(true)));
+        int total = 0;
+        for (auto it = restyles.inTurn.cbegin(); it != restyles.inTurn.cend(); ++it) {
+            QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("turn %1: %2 restyles").arg(it.key()).arg(it.value())));
+            total += it.value();
+        }
+        QCOMPARE(total, 2);
     }
 
     void reversalMidwayAppliesTheOtherSchemeAtOnce()

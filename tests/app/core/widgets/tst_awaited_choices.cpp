@@ -305,7 +305,7 @@ private Q_SLOTS:
         QVERIFY2(shownKind.at(0).isUpper(), qPrintable(shownKind));
 
         // The application's glyphs, not the style's stock pictures, on the tools and the files.
-        const QColor muted = AppTheme::scheme(dialog).onSurfaceVariant;
+        const QColor muted = AppTheme::scheme().onSurfaceVariant;
         const std::pair<const char *, const char *> tools[] = {
             {"backButton", "arrow-left"},       {"forwardButton", "arrow-right"}, {"toParentButton", "arrow-up"},
             {"newFolderButton", "folder-plus"}, {"listModeButton", "list"},       {"detailModeButton", "table"}};

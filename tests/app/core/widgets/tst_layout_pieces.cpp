@@ -124,13 +124,11 @@ private Q_SLOTS:
     {
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         AppTheme::apply(app, true);
-        QWidget probe;
-        QVERIFY(AppTheme::isDark(&probe));
-        QCOMPARE(ThemedBackground::assetFor(AppTheme::isDark(&probe)), QString(":/assets/images/bg_dark.png"));
+        QVERIFY(AppTheme::isDark());
+        QCOMPARE(ThemedBackground::assetFor(AppTheme::isDark()), QString(":/assets/images/bg_dark.png"));
         QCOMPARE(AppLogo::makerMarkAssetFor(true), QString(":/assets/images/brenholt_dark.jpg"));
         AppTheme::apply(app, false);
-        QWidget probe2;
-        QVERIFY(!AppTheme::isDark(&probe2));
+        QVERIFY(!AppTheme::isDark());
         QCOMPARE(ThemedBackground::assetFor(false), QString(":/assets/images/bg_light.png"));
         for (const QString &asset : {ThemedBackground::assetFor(true), ThemedBackground::assetFor(false),
                                      AppLogo::makerMarkAssetFor(true), AppLogo::makerMarkAssetFor(false)})

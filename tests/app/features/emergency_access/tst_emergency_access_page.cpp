@@ -38,9 +38,8 @@ struct PageFixture : EmergencyAccessEnv
     }
     void open()
     {
-        page = new EmergencyAccessPage(*container, &root);
-        page->resize(900, 700);
         root.show();
+        page = EmergencyAccessPage::open(&root, *container);
         QTRY_VERIFY(!container->read(emergencyAccessProvider).isLoading());
     }
     QStringList buttonsOf(int card)

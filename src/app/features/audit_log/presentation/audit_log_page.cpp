@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/round_badge.h"
@@ -60,7 +61,7 @@ AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container)
     filterRow->setSpacing(8);
     auto *filterIcon = new QLabel(filterBar);
     filterIcon->setPixmap(
-        SvgIcon::pixmap(QStringLiteral("filter"), AppTheme::scheme(this).primary, 20, devicePixelRatioF()));
+        SvgIcon::pixmap(QStringLiteral("filter"), AppTheme::scheme().primary, 20, devicePixelRatioF()));
     m_filterLabel = new QLabel(filterBar);
     m_filter = new QComboBox(filterBar);
     m_filter->setObjectName(QStringLiteral("actionFilter"));
@@ -90,10 +91,10 @@ AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container)
     m_pageInfo = plain(QString(), "pageInfo", pagerBar);
     m_previous = new QToolButton(pagerBar);
     m_previous->setObjectName(QStringLiteral("previousPage"));
-    m_previous->setIcon(SvgIcon::icon(QStringLiteral("chevron-left"), AppTheme::scheme(this).onSurface, 20));
+    m_previous->setIcon(SvgIcon::icon(QStringLiteral("chevron-left"), AppTheme::scheme().onSurface, 20));
     m_next = new QToolButton(pagerBar);
     m_next->setObjectName(QStringLiteral("nextPage"));
-    m_next->setIcon(SvgIcon::icon(QStringLiteral("chevron-right"), AppTheme::scheme(this).onSurface, 20));
+    m_next->setIcon(SvgIcon::icon(QStringLiteral("chevron-right"), AppTheme::scheme().onSurface, 20));
     pager->addWidget(m_pageInfo, 1);
     pager->addWidget(m_previous);
     pager->addWidget(m_next);
@@ -182,12 +183,12 @@ void AuditLogPage::renderPage(const AuditLogPageData &data, const AppLocalizatio
 
 QWidget *AuditLogPage::entryTile(const AuditEntryText &text, const QString &action, QWidget *parent)
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const AuditActionStyle style = auditActionStyle(action);
     const QColor colour = style.tone ? toneColor(*style.tone, s.dark) : s.primary;
     auto *tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("auditEntry"));
-    tile->setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));
+    ColorRoles::setRole(tile, ColorRoles::kCard);
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);
@@ -203,12 +204,12 @@ QWidget *AuditLogPage::entryTile(const AuditEntryText &text, const QString &acti
     title->setFont(semiBold);
     texts->addWidget(title);
     QLabel *time = plain(text.time, "entryTime", tile);
-    time->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(time, ColorRoles::kMuted);
     texts->addWidget(time);
     QStringList spoken{text.title, text.time};
     if (text.target) {
         QLabel *target = plain(*text.target, "entryTarget", tile);
-        target->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+        ColorRoles::setRole(target, ColorRoles::kMuted);
         texts->addWidget(target);
         spoken << *text.target;
     }

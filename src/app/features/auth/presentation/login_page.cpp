@@ -129,7 +129,7 @@ void LoginPage::retranslate(const AppLocalizations &l)
     m_emailField->setPlaceholderText(l.loginEmailHint());
     m_passwordLabel->setText(l.loginPasswordLabel());
     m_rememberBox->setText(l.loginRememberPassword());
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     m_passkeyButton->setText(l.loginWithPasskey());
     m_passkeyButton->setAccessibleName(l.loginWithPasskey());
     m_passkeyButton->setIcon(SvgIcon::icon(QStringLiteral("fingerprint"), s.primary, 20));

@@ -2,6 +2,7 @@
 
 #include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/app_logo.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/svg_icon.h"
@@ -45,7 +46,7 @@ TwoFactorForm::TwoFactorForm(QList<TwoFactorProvider> providers, TwoFactorProvid
     column->setSpacing(8);
 
     m_methodLabel = new QLabel;
-    m_methodLabel->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(m_methodLabel, ColorRoles::kMuted);
     m_chips = new QButtonGroup(this);
     m_chips->setExclusive(true);
     // The chips wrap onto a second line where a language's names are long.
@@ -73,7 +74,7 @@ TwoFactorForm::TwoFactorForm(QList<TwoFactorProvider> providers, TwoFactorProvid
 
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("providerDescription"));
-    card->setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(card, ColorRoles::kCard);
     auto *cardLayout = new QHBoxLayout(card);
     cardLayout->setContentsMargins(16, 12, 16, 12);
     m_descriptionIcon = new QLabel;
@@ -93,7 +94,7 @@ TwoFactorForm::TwoFactorForm(QList<TwoFactorProvider> providers, TwoFactorProvid
     m_codeLabel->setBuddy(m_codeField);
     m_error = new QLabel;
     m_error->setObjectName(QStringLiteral("codeError"));
-    m_error->setProperty(AppTheme::kRoleProperty, "error-text");
+    ColorRoles::setRole(m_error, ColorRoles::kErrorText);
     m_error->setWordWrap(true);
     m_error->hide();
     m_rememberDevice = new QCheckBox;
@@ -217,7 +218,7 @@ void TwoFactorForm::selectProvider(TwoFactorProvider provider)
         m_descriptionIcon->setPixmap(badge.grab());
     } else {
         m_descriptionIcon->setPixmap(
-            SvgIcon::pixmap(providerIcon(provider), AppTheme::scheme(this).primary, 26, devicePixelRatioF()));
+            SvgIcon::pixmap(providerIcon(provider), AppTheme::scheme().primary, 26, devicePixelRatioF()));
     }
     m_codeSection->setVisible(takesCode());
     if (const auto l = LocalizationScope::localizationsNear(this))

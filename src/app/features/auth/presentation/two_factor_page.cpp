@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/app_logo.h"
 #include "core/widgets/auth_page_frame.h"
 #include "core/widgets/initial_focus.h"
@@ -25,7 +26,7 @@ TwoFactorPage::TwoFactorPage(ProviderContainer &container, AuthStateTwoFactorReq
     column->setSpacing(8);
     column->addWidget(new LogoBadge(64), 0, Qt::AlignHCenter);
     m_title = new QLabel;
-    m_title->setProperty(AppTheme::kRoleProperty, "title");
+    ColorRoles::setRole(m_title, ColorRoles::kTitle);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
@@ -74,7 +75,7 @@ TwoFactorProvider TwoFactorPage::selectedProvider() const
 void TwoFactorPage::retranslate(const AppLocalizations &l)
 {
     m_title->setText(l.twoFactorTitle());
-    m_backButton->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), AppTheme::scheme(this).onSurface, 22));
+    m_backButton->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), AppTheme::scheme().onSurface, 22));
     m_backButton->setToolTip(l.commonBack());
     m_backButton->setAccessibleName(l.commonBack());
     m_form->retranslate(l);

@@ -2,6 +2,7 @@
 
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/form_dialog_parts.h"
 #include "core/widgets/pressable_row.h"
 #include "core/widgets/svg_icon.h"
@@ -23,7 +24,7 @@ public:
         : PressableRow(parent), m_onPress(std::move(onPress)), m_text(file.name + QStringLiteral(", ") + lastBackup)
     {
         setObjectName(QStringLiteral("backupRow"));
-        const ColorScheme s = AppTheme::scheme(parent);
+        const ColorScheme s = AppTheme::scheme();
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(12);
@@ -37,7 +38,7 @@ public:
         texts->addWidget(name);
         auto *when = new QLabel(lastBackup, this);
         when->setObjectName(QStringLiteral("backupTime"));
-        when->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+        ColorRoles::setRole(when, ColorRoles::kMuted);
         QFont small = when->font();
         small.setPointSizeF(small.pointSizeF() * 0.9);
         when->setFont(small);

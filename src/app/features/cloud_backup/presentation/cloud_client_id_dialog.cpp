@@ -1,6 +1,7 @@
 #include "features/cloud_backup/presentation/cloud_client_id_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/dialog_buttons.h"
 #include "core/widgets/form_dialog_parts.h"
 #include "l10n/app_localizations.h"
@@ -40,7 +41,7 @@ CloudClientIdDialog::CloudClientIdDialog(QWidget *parent, const AppLocalizations
     auto *hint = new QLabel(l.cloudBackupClientIdClearHint(), this);
     hint->setObjectName(QStringLiteral("clientIdHint"));
     hint->setWordWrap(true);
-    hint->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(hint, ColorRoles::kMuted);
     layout->addWidget(hint);
 
     addDialogButtons(this, layout, l.commonCancel(), QStringLiteral("cancel"), l.commonSave(), QStringLiteral("save"));

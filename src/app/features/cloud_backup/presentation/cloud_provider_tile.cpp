@@ -90,7 +90,7 @@ void CloudProviderTile::render(bool connected, bool busy, bool signingIn)
 void CloudProviderTile::renderColours()
 {
     ConnectionTile::renderColours();
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const CloudMark mark = cloudMarkOf(m_type);
     QColor tint = s.primary;
     tint.setAlpha(26);

@@ -25,7 +25,7 @@ MegaAuthDialog::MegaAuthDialog(QWidget *parent, const AppLocalizations &l, Login
     setObjectName(QStringLiteral("megaAuthDialog"));
     // The form is 360 wide inside the dialog's margins.
     QVBoxLayout *layout = FormDialogParts::frame(this, l.cloudBackupMegaLoginTitle(), 360 + 2 * 24);
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
 
     m_email = new QLineEdit(this);
     m_email->setObjectName(QStringLiteral("email"));

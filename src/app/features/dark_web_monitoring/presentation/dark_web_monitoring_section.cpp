@@ -69,7 +69,7 @@ QWidget *breachDetails(const BreachInfo &breach, const AppLocalizations &l, QWid
 
 QWidget *breachTile(const DarkWebMonitoringVaultItem &entry, const AppLocalizations &l, QWidget *parent)
 {
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
     const QColor red = toneColor(Tone::Red, s.dark);
     auto *tile = new ExpandableCard(parent);
     tile->setObjectName(QStringLiteral("breachTile"));
@@ -91,7 +91,7 @@ ExpandableCard *makeDarkWebMonitoringSection(const AsyncValue<DarkWebMonitoringR
 {
     const DarkWebMonitoringReport report = state.valueOrNull().value_or(DarkWebMonitoringReport());
     const bool checking = state.isLoading();
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
     const QColor red = toneColor(Tone::Red, s.dark);
     const int found = report.compromisedCount();
     auto *card = new ExpandableCard(parent);

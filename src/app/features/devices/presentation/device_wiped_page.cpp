@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
@@ -42,7 +43,7 @@ DeviceWipedPage::DeviceWipedPage(ProviderContainer &container, QWidget *parent)
     column->addWidget(m_title);
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("wipedMessage"));
-    m_message->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(m_message, ColorRoles::kMuted);
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setWordWrap(true);
     column->addWidget(m_message);
@@ -80,7 +81,7 @@ void DeviceWipedPage::render()
     const RemoteWipeOutcome outcome = m_container.read(remoteWipeServiceProvider);
     const bool wiped = outcome == RemoteWipeOutcome::Succeeded;
     m_icon->setPixmap(SvgIcon::pixmap(wiped ? QStringLiteral("trash-sweep") : QStringLiteral("warning"),
-                                      AppTheme::scheme(this).error, 64, devicePixelRatioF()));
+                                      AppTheme::scheme().error, 64, devicePixelRatioF()));
     m_title->setText(wiped ? m_l->deviceWipedTitle() : m_l->deviceWipeFailedTitle());
     m_message->setText(wiped ? m_l->deviceWipedMessage() : m_l->deviceWipeFailedMessage());
     m_retry->setVisible(!wiped);
@@ -89,5 +90,5 @@ void DeviceWipedPage::render()
     m_retry->setAccessibleName(m_l->deviceWipeRetry());
     m_quit->setText(m_l->deviceWipedQuit());
     m_quit->setAccessibleName(m_l->deviceWipedQuit());
-    m_quit->setIcon(SvgIcon::icon(QStringLiteral("logout"), AppTheme::scheme(this).onError));
+    m_quit->setIcon(SvgIcon::icon(QStringLiteral("logout"), AppTheme::scheme().onError));
 }

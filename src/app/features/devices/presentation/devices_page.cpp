@@ -69,10 +69,10 @@ QLabel *plainLabel(const QString &text, const char *name = nullptr)
 QWidget *infoChip(QWidget *context, const QString &icon, const QString &text, const char *name,
                   const char *colorRole = ColorRoles::kMuted)
 {
-    const QColor tint = ColorRoles::textColor(AppTheme::scheme(context), colorRole);
+    const QColor tint = ColorRoles::textColor(AppTheme::scheme(), colorRole);
     auto *chip = new QFrame;
     chip->setObjectName(QString::fromLatin1(name));
-    chip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
+    ColorRoles::setRole(chip, ColorRoles::kChip);
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(4);
@@ -169,11 +169,11 @@ void DevicesPage::render()
             delete item;
         }
     }
-    const ColorScheme scheme = AppTheme::scheme(this);
+    const ColorScheme scheme = AppTheme::scheme();
 
     auto *intro = new QFrame;
     intro->setObjectName(QStringLiteral("devicesIntro"));
-    intro->setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(intro, ColorRoles::kCard);
     auto *introRow = new QHBoxLayout(intro);
     auto *shield = new QLabel;
     shield->setPixmap(SvgIcon::pixmap(QStringLiteral("shield"), scheme.primary, 28, devicePixelRatioF()));
@@ -203,11 +203,11 @@ void DevicesPage::render()
 
 QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalizations &l)
 {
-    const ColorScheme scheme = AppTheme::scheme(this);
+    const ColorScheme scheme = AppTheme::scheme();
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("deviceCard"));
     card->setProperty("deviceId", device.id);
-    card->setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(card, ColorRoles::kCard);
     auto *row = new QHBoxLayout(card);
     row->setSpacing(12);
 
@@ -234,7 +234,7 @@ QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalization
     }
     column->addLayout(titleRow);
     auto *kind = plainLabel(deviceKindText(device.type, l), "deviceKind");
-    kind->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(kind, ColorRoles::kMuted);
     column->addWidget(kind);
 
     // Each chip as wide as its text; they wrap where a language's dates run long.

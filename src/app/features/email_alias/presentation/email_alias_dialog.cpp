@@ -57,7 +57,7 @@ EmailAliasDialog *EmailAliasDialog::ask(ProviderContainer &container, QWidget *p
 
 void EmailAliasDialog::buildUi()
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const ValueChooser::Heading heading = ValueChooser::heading(this, QStringLiteral("at-sign"), 17);
     QVBoxLayout *layout = heading.column;
     QHBoxLayout *header = heading.line;
@@ -67,7 +67,7 @@ void EmailAliasDialog::buildUi()
     m_providerChip = new QLabel(this);
     m_providerChip->setObjectName(QStringLiteral("providerChip"));
     m_providerChip->setTextFormat(Qt::PlainText);
-    m_providerChip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
+    ColorRoles::setRole(m_providerChip, ColorRoles::kChip);
     header->addWidget(m_providerChip);
     // Where the service is chosen, so that it can be set up without leaving the editor.
     m_settingsButton = new QToolButton(this);
@@ -93,7 +93,7 @@ void EmailAliasDialog::buildUi()
     aliasColumn->setContentsMargins(0, 0, 0, 0);
     aliasColumn->setSpacing(6);
     m_generatedLabel = new QLabel(m_aliasArea);
-    m_generatedLabel->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(m_generatedLabel, ColorRoles::kMuted);
     aliasColumn->addWidget(m_generatedLabel);
     auto *box = new QFrame(m_aliasArea);
     box->setObjectName(QStringLiteral("aliasBox"));
@@ -169,7 +169,7 @@ void EmailAliasDialog::render()
     if (!m_l10n)
         return;
     const AppLocalizations &l = *m_l10n;
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const std::optional<EmailAliasConfig> config = m_container.read(emailAliasConfigProvider).valueOrNull();
     const bool configured = config && config->isConfigured();
 

@@ -46,7 +46,7 @@ EmailAliasSettingsTile::~EmailAliasSettingsTile() = default;
 
 void EmailAliasSettingsTile::buildContent()
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     m_configuredMark = new QLabel(this);
     m_configuredMark->setObjectName(QStringLiteral("configuredMark"));
     m_configuredMark->setPixmap(
@@ -148,7 +148,7 @@ void EmailAliasSettingsTile::render()
     if (!m_l10n)
         return;
     const AppLocalizations &l = *m_l10n;
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const std::optional<EmailAliasConfig> config = m_container.read(emailAliasConfigProvider).valueOrNull();
     const bool configured = config && config->isConfigured();
     setHeader(QStringLiteral("at-sign"), s.primary, l.emailAliasSettingsTitle(), std::nullopt,

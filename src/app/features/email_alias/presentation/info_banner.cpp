@@ -26,7 +26,7 @@ InfoBanner::InfoBanner(QWidget *parent) : QFrame(parent)
 void InfoBanner::present(const QString &icon, const char *colorRole, const QString &text)
 {
     ColorRoles::setRole(this, colorRole);
-    const QColor color = ColorRoles::textColor(AppTheme::scheme(this), colorRole);
+    const QColor color = ColorRoles::textColor(AppTheme::scheme(), colorRole);
     m_icon->setPixmap(SvgIcon::pixmap(icon, color, 20, devicePixelRatioF()));
     m_text->setText(text);
     show();

@@ -4,14 +4,13 @@
 #include "core/errors.h"
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/awaited_dialog.h"
-#include "core/widgets/busy_indicator.h"
-#include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/page_state_frame.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/themed_background.h"
 #include "features/emergency_access/domain/emergency_access_notifier.h"
 #include "features/emergency_access/presentation/emergency_dialogs.h"
 #include "features/emergency_access/presentation/invite_contact_dialog.h"
@@ -23,36 +22,19 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
-EmergencyAccessPage::EmergencyAccessPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+EmergencyAccessPage::EmergencyAccessPage(QWidget *host, ProviderContainer &container)
+    : AppBarPage(host, QStringLiteral("emergencyAccessPage")), m_container(container)
 {
-    setObjectName(QStringLiteral("emergencyAccessPage"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    // The same bar as the pages opened over the settings page, so that its title sits where theirs do.
-    m_bar = new PageAppBar(static_cast<QWidget *>(this));
-    outer->addWidget(m_bar);
-    connect(m_bar, &PageAppBar::backRequested, this, &EmergencyAccessPage::closeRequested);
-
-    m_body = new QStackedWidget;
-    m_loading = BusyIndicator::centredPage();
-    m_error = new QLabel;
-    m_error->setObjectName(QStringLiteral("errorText"));
-    m_error->setWordWrap(true);
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setProperty(AppTheme::kRoleProperty, "error-text");
-    m_list = new QWidget;
-    m_listLayout = new QVBoxLayout(m_list);
+    auto *list = new QWidget;
+    m_listLayout = new QVBoxLayout(list);
     m_listLayout->setSpacing(12);
-    m_body->addWidget(m_loading);
-    m_body->addWidget(m_error);
-    m_body->addWidget(new CenteredScrollLayout(m_list, nullptr, 640));
-    outer->addWidget(new ThemedBackground(m_body), 1);
+    // The list in a centred column, 640 px wide at most.
+    m_frame = new PageStateFrame(list, {640, QMargins(24, 32, 24, 32), 0}, {});
+    // A list that could not be loaded is told in the error colour.
+    ColorRoles::setRole(m_frame->findChild<QLabel *>(PageStateFrame::Names().error), ColorRoles::kErrorText);
+    setBody(m_frame);
 
     // The floating button floats over the body's lower right corner.
     m_add = new QPushButton(this);
@@ -64,35 +46,39 @@ EmergencyAccessPage::EmergencyAccessPage(ProviderContainer &container, QWidget *
     m_subscription = m_container.listen(emergencyAccessProvider, [this](const auto &) { render(); });
 
     bindLocalizations(this, [this](const AppLocalizations &l10n) {
-        m_bar->setTexts(l10n.emergencyPageTitle(), l10n.commonBack());
+        bar()->setTexts(l10n.emergencyPageTitle(), l10n.commonBack());
         m_add->setText(l10n.emergencyAddContact());
         m_add->setAccessibleName(l10n.emergencyAddContact());
-        m_add->setIcon(SvgIcon::icon(QStringLiteral("person"), AppTheme::scheme(this).onPrimary));
+        m_add->setIcon(SvgIcon::icon(QStringLiteral("person"), AppTheme::scheme().onPrimary));
         render();
     });
+}
+
+EmergencyAccessPage *EmergencyAccessPage::open(QWidget *host, ProviderContainer &container)
+{
+    return openOver<EmergencyAccessPage>(host, container);
 }
 
 void EmergencyAccessPage::render()
 {
     const auto l10n = AppLocalizations::of(this);
-    const AsyncValue<QList<EmergencyContact>> state = m_container.read(emergencyAccessProvider);
     placeAddButton();
-    if (state.isLoading()) {
-        m_body->setCurrentWidget(m_loading);
-        return;
-    }
-    if (state.hasError()) {
-        m_error->setText(l10n->emergencyError(failureText(*l10n, state.exception())));
-        m_body->setCurrentIndex(1);
-        return;
-    }
+    m_frame->render(
+        m_container.read(emergencyAccessProvider),
+        [&](const std::exception_ptr &failure) { return l10n->emergencyError(failureText(*l10n, failure)); },
+        [this](const QList<EmergencyContact> &contacts) { return fillList(contacts); });
+}
+
+bool EmergencyAccessPage::fillList(const QList<EmergencyContact> &contacts)
+{
+    const auto l10n = AppLocalizations::of(this);
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const ColorScheme scheme = AppTheme::scheme(this);
+    const ColorScheme scheme = AppTheme::scheme();
     auto *intro = new QFrame;
-    intro->setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(intro, ColorRoles::kCard);
     auto *introRow = new QHBoxLayout(intro);
     auto *shield = new QLabel;
     shield->setPixmap(SvgIcon::pixmap(QStringLiteral("shield"), scheme.primary, 28, devicePixelRatioF()));
@@ -102,12 +88,11 @@ void EmergencyAccessPage::render()
     introRow->addWidget(introText, 1);
     m_listLayout->addWidget(intro);
 
-    const QList<EmergencyContact> contacts = state.value();
     if (contacts.isEmpty()) {
         auto *empty = new QLabel(l10n->emergencyEmpty());
         empty->setObjectName(QStringLiteral("emptyState"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setProperty(AppTheme::kRoleProperty, "muted");
+        ColorRoles::setRole(empty, ColorRoles::kMuted);
         auto *icon = new QLabel;
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(SvgIcon::pixmap(QStringLiteral("person"), scheme.onSurfaceVariant, 64, devicePixelRatioF()));
@@ -125,7 +110,8 @@ void EmergencyAccessPage::render()
     }
     m_listLayout->addSpacing(80); // room below the last card for the floating button
     m_listLayout->addStretch();
-    m_body->setCurrentIndex(2);
+    // The intro stands above an empty list too.
+    return true;
 }
 
 void EmergencyAccessPage::resizeEvent(QResizeEvent *event)

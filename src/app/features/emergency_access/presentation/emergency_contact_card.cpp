@@ -42,10 +42,10 @@ const char *statusRole(EmergencyAccessStatus status)
 
 QWidget *chip(const QString &icon, const QString &text, const char *colorRole, const QWidget *context)
 {
-    const QColor colour = ColorRoles::textColor(AppTheme::scheme(context), colorRole);
+    const QColor colour = ColorRoles::textColor(AppTheme::scheme(), colorRole);
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("infoChip"));
-    frame->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
+    ColorRoles::setRole(frame, ColorRoles::kChip);
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(4);
@@ -76,9 +76,9 @@ EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, cons
                                            const AppLocalizations &l10n, QWidget *parent)
     : QFrame(parent), m_contact(contact)
 {
-    setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(this, ColorRoles::kCard);
     setObjectName(QStringLiteral("contactCard"));
-    const ColorScheme scheme = AppTheme::scheme(this);
+    const ColorScheme scheme = AppTheme::scheme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
 
@@ -92,7 +92,7 @@ EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, cons
     auto *name = new QLabel(contact.granteeName);
     name->setFont(AppTheme::titleFont(16));
     auto *email = new QLabel(contact.granteeEmail);
-    email->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(email, ColorRoles::kMuted);
     who->addWidget(name);
     who->addWidget(email);
     header->addLayout(who, 1);

@@ -2,6 +2,7 @@
 
 #include "core/services/secret_clipboard.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
@@ -35,7 +36,7 @@ QLabel *monospaceBox(const QString &text, const QString &accessibleName, bool se
     if (!secret)
         box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box->setWordWrap(true);
-    box->setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(box, ColorRoles::kCard);
     box->setMargin(12);
     box->setAccessibleName(accessibleName);
     return box;
@@ -51,7 +52,7 @@ QDialog *questionDialog(QWidget *parent, const QString &title, const QString &ic
     auto *heading = new QHBoxLayout;
     if (!iconName.isEmpty()) {
         auto *icon = new QLabel;
-        const ColorScheme scheme = AppTheme::scheme(parent);
+        const ColorScheme scheme = AppTheme::scheme();
         icon->setPixmap(
             SvgIcon::pixmap(iconName, errorIcon ? scheme.error : scheme.primary, 28, dialog->devicePixelRatioF()));
         heading->addWidget(icon);
@@ -96,7 +97,7 @@ QCoro::Task<> showEmergencyTokenSheet(QWidget *parent, ProviderContainer &contai
     QHBoxLayout *row = buttonRow(column);
     auto *close = new QPushButton(l10n->emergencyTokenClose());
     close->setProperty(AppTheme::kVariantProperty, "outlined");
-    auto *copy = new QPushButton(SvgIcon::icon(QStringLiteral("copy"), AppTheme::scheme(parent).onPrimary),
+    auto *copy = new QPushButton(SvgIcon::icon(QStringLiteral("copy"), AppTheme::scheme().onPrimary),
                                  l10n->emergencyTokenCopy());
     copy->setObjectName(QStringLiteral("copyTokenButton"));
     copy->setAccessibleName(l10n->emergencyTokenCopy());

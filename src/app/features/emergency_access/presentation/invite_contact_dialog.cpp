@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/form_dialog_parts.h"
 #include "core/widgets/localized.h"
@@ -28,7 +29,7 @@ namespace {
 QLabel *errorLabel()
 {
     auto *label = new QLabel;
-    label->setProperty(AppTheme::kRoleProperty, "error-text");
+    ColorRoles::setRole(label, ColorRoles::kErrorText);
     label->hide();
     return label;
 }
@@ -44,7 +45,21 @@ InviteContactDialog::InviteContactDialog(ProviderContainer &container, QWidget *
     column->setSpacing(8);
     auto *heading = findChild<QLabel *>(QStringLiteral("dialogTitle"));
     heading->setWordWrap(true);
+    addContactFields(column);
+    addAccessType(column);
+    addWaitChoice(column);
+    addButtons(column);
+    bindLocalizations(this, [this, heading](const AppLocalizations &l10n) {
+        setWindowTitle(l10n.emergencyAddContact());
+        heading->setText(l10n.emergencyAddContact());
+        if (m_nameError->isVisible() || m_emailError->isVisible())
+            validate();
+    });
+    m_name->setFocus();
+}
 
+void InviteContactDialog::addContactFields(QVBoxLayout *column)
+{
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("nameField"));
     m_nameError = errorLabel();
@@ -61,7 +76,16 @@ InviteContactDialog::InviteContactDialog(ProviderContainer &container, QWidget *
     column->addWidget(emailLabel);
     column->addWidget(m_email);
     column->addWidget(m_emailError);
+    bindLocalizations(this, [this, nameLabel, emailLabel](const AppLocalizations &l10n) {
+        nameLabel->setText(l10n.emergencyFieldName());
+        m_name->setAccessibleName(l10n.emergencyFieldName());
+        emailLabel->setText(l10n.emergencyFieldEmail());
+        m_email->setAccessibleName(l10n.emergencyFieldEmail());
+    });
+}
 
+void InviteContactDialog::addAccessType(QVBoxLayout *column)
+{
     auto *typeHeading = new QLabel;
     column->addWidget(typeHeading);
     auto *segments = new QHBoxLayout;
@@ -90,14 +114,39 @@ InviteContactDialog::InviteContactDialog(ProviderContainer &container, QWidget *
             m_type = EmergencyAccessType::Takeover;
     });
     column->addLayout(segments);
+    bindLocalizations(this, [this, typeHeading](const AppLocalizations &l10n) {
+        typeHeading->setText(l10n.emergencyFieldAccessType());
+        const QColor iconColor = AppTheme::scheme().primary;
+        m_viewButton->setText(l10n.emergencyAccessTypeView());
+        m_viewButton->setIcon(SvgIcon::icon(QStringLiteral("eye"), iconColor));
+        m_viewButton->setAccessibleName(l10n.emergencyAccessTypeView());
+        m_takeoverButton->setText(l10n.emergencyAccessTypeTakeover());
+        m_takeoverButton->setIcon(SvgIcon::icon(QStringLiteral("shield"), iconColor));
+        m_takeoverButton->setAccessibleName(l10n.emergencyAccessTypeTakeover());
+    });
+}
 
+void InviteContactDialog::addWaitChoice(QVBoxLayout *column)
+{
     auto *waitHeading = new QLabel;
     column->addWidget(waitHeading);
     m_wait = new QComboBox;
     m_wait->setObjectName(QStringLiteral("waitChoice"));
     waitHeading->setBuddy(m_wait);
     column->addWidget(m_wait);
+    bindLocalizations(this, [this, waitHeading](const AppLocalizations &l10n) {
+        waitHeading->setText(l10n.emergencyFieldWaitTime());
+        m_wait->setAccessibleName(l10n.emergencyFieldWaitTime());
+        const int chosen = m_wait->currentIndex() < 0 ? 3 : m_wait->currentIndex();
+        m_wait->clear();
+        for (int days : kWaitChoices)
+            m_wait->addItem(l10n.emergencyWaitDays(days), days);
+        m_wait->setCurrentIndex(chosen);
+    });
+}
 
+void InviteContactDialog::addButtons(QVBoxLayout *column)
+{
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     m_cancel = new QPushButton;
@@ -113,36 +162,11 @@ InviteContactDialog::InviteContactDialog(ProviderContainer &container, QWidget *
     column->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_send, &QPushButton::clicked, this, &InviteContactDialog::submit);
-
-    bindLocalizations(this, [=, this](const AppLocalizations &l10n) {
-        setWindowTitle(l10n.emergencyAddContact());
-        heading->setText(l10n.emergencyAddContact());
-        nameLabel->setText(l10n.emergencyFieldName());
-        m_name->setAccessibleName(l10n.emergencyFieldName());
-        emailLabel->setText(l10n.emergencyFieldEmail());
-        m_email->setAccessibleName(l10n.emergencyFieldEmail());
-        typeHeading->setText(l10n.emergencyFieldAccessType());
-        const QColor iconColor = AppTheme::scheme(this).primary;
-        m_viewButton->setText(l10n.emergencyAccessTypeView());
-        m_viewButton->setIcon(SvgIcon::icon(QStringLiteral("eye"), iconColor));
-        m_viewButton->setAccessibleName(l10n.emergencyAccessTypeView());
-        m_takeoverButton->setText(l10n.emergencyAccessTypeTakeover());
-        m_takeoverButton->setIcon(SvgIcon::icon(QStringLiteral("shield"), iconColor));
-        m_takeoverButton->setAccessibleName(l10n.emergencyAccessTypeTakeover());
-        waitHeading->setText(l10n.emergencyFieldWaitTime());
-        m_wait->setAccessibleName(l10n.emergencyFieldWaitTime());
-        const int chosen = m_wait->currentIndex() < 0 ? 3 : m_wait->currentIndex();
-        m_wait->clear();
-        for (int days : kWaitChoices)
-            m_wait->addItem(l10n.emergencyWaitDays(days), days);
-        m_wait->setCurrentIndex(chosen);
+    bindLocalizations(this, [this](const AppLocalizations &l10n) {
         m_cancel->setText(l10n.commonCancel());
         m_send->setText(l10n.emergencyInviteButton());
         m_send->setAccessibleName(l10n.emergencyInviteButton());
-        if (m_nameError->isVisible() || m_emailError->isVisible())
-            validate();
     });
-    m_name->setFocus();
 }
 
 bool InviteContactDialog::validate()

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class BusyIndicator;
 
 // Invites a trusted contact; closes with the invitation's one-time token on success.
@@ -29,6 +30,11 @@ public:
     bool validate();
 
 private:
+    // The dialog's parts, top to bottom, each with its texts.
+    void addContactFields(QVBoxLayout *column);
+    void addAccessType(QVBoxLayout *column);
+    void addWaitChoice(QVBoxLayout *column);
+    void addButtons(QVBoxLayout *column);
     void submit();
     void setBusy(bool busy);
 

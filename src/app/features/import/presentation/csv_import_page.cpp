@@ -68,7 +68,7 @@ CsvImportPage *CsvImportPage::open(QWidget *host, ProviderContainer &container)
 
 void CsvImportPage::build()
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     bar()->backButton()->setFocusPolicy(Qt::StrongFocus);
 
     auto *column = new QWidget;
@@ -78,7 +78,7 @@ void CsvImportPage::build()
     body->setSpacing(16);
 
     m_description = wrappingLabel("description", column);
-    m_description->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(m_description, ColorRoles::kMuted);
     body->addWidget(m_description);
     body->addWidget(supportedFormatsPanel());
 
@@ -90,14 +90,14 @@ void CsvImportPage::build()
     body->addWidget(m_pick, 0, Qt::AlignLeft);
 
     m_fileName = wrappingLabel("fileName", column);
-    m_fileName->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(m_fileName, ColorRoles::kMuted);
     QFont small = m_fileName->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     m_fileName->setFont(small);
     body->addWidget(m_fileName);
 
     m_error = wrappingLabel("error", column);
-    m_error->setProperty(AppTheme::kRoleProperty, QStringLiteral("error-text"));
+    ColorRoles::setRole(m_error, ColorRoles::kErrorText);
     body->addWidget(m_error);
 
     m_resultBox = new QWidget(column);
@@ -137,7 +137,7 @@ QFrame *CsvImportPage::supportedFormatsPanel()
 {
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("supportedFormats"));
-    panel->setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));
+    ColorRoles::setRole(panel, ColorRoles::kCard);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(10);
@@ -152,7 +152,7 @@ QFrame *CsvImportPage::supportedFormatsPanel()
     for (const DetectedCsvFormat format : kFormats) {
         auto *chip = new QLabel(csvFormatLabel(format), chips);
         chip->setObjectName(QStringLiteral("formatChip"));
-        chip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
+        ColorRoles::setRole(chip, ColorRoles::kChip);
         flow->addWidget(chip);
     }
     column->addWidget(chips);
@@ -161,7 +161,7 @@ QFrame *CsvImportPage::supportedFormatsPanel()
 
 QFrame *CsvImportPage::detectedFormatBadge()
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     auto *badge = new QFrame;
     badge->setObjectName(QStringLiteral("detectedFormat"));
     Shapes::setShape(badge, Shapes::kPill);

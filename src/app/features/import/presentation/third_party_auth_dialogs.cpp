@@ -63,7 +63,7 @@ KeePassAuthDialog::KeePassAuthDialog(QWidget *parent, const AppLocalizations &l,
 {
     setObjectName(QStringLiteral("keepassAuthDialog"));
     QVBoxLayout *layout = dialogFrame(this, l.thirdPartyKeePassPassword());
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
 
     auto *fileRow = new QHBoxLayout;
     fileRow->setSpacing(6);
@@ -73,7 +73,7 @@ KeePassAuthDialog::KeePassAuthDialog(QWidget *parent, const AppLocalizations &l,
     auto *fileName = new ElidedLabel(QString(), this);
     fileName->setObjectName(QStringLiteral("fileName"));
     fileName->setFullText(keepassFileNameOf(filePath));
-    fileName->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(fileName, ColorRoles::kMuted);
     QFont small = fileName->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     fileName->setFont(small);
@@ -119,7 +119,7 @@ OnePasswordAuthDialog::OnePasswordAuthDialog(QWidget *parent, const AppLocalizat
 {
     setObjectName(QStringLiteral("onePasswordAuthDialog"));
     QVBoxLayout *layout = dialogFrame(this, QStringLiteral("1Password"));
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
 
     auto *note = new QFrame(this);
     note->setObjectName(QStringLiteral("cliNote"));
@@ -134,7 +134,7 @@ OnePasswordAuthDialog::OnePasswordAuthDialog(QWidget *parent, const AppLocalizat
     auto *noteText = new QLabel(l.thirdPartyOpCliNote(), note);
     noteText->setObjectName(QStringLiteral("cliNoteText"));
     noteText->setWordWrap(true);
-    noteText->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(noteText, ColorRoles::kMuted);
     QFont small = noteText->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     noteText->setFont(small);
@@ -197,7 +197,7 @@ ProtonPassAuthDialog::ProtonPassAuthDialog(QWidget *parent, const AppLocalizatio
 {
     setObjectName(QStringLiteral("protonPassAuthDialog"));
     QVBoxLayout *layout = dialogFrame(this, QStringLiteral("Proton Pass"));
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
 
     m_email = new QLineEdit(this);
     m_email->setObjectName(QStringLiteral("email"));

@@ -42,7 +42,7 @@ void ThirdPartyProviderTile::renderTexts(const AppLocalizations &l)
 void ThirdPartyProviderTile::renderColours()
 {
     ConnectionTile::renderColours();
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     mark()->setPixmap(SvgIcon::pixmap(iconOf(m_type), s.onPrimaryContainer, 24, devicePixelRatioF()));
     m_import->setIcon(SvgIcon::icon(QStringLiteral("download"), s.primary, 18));
 }

@@ -37,7 +37,7 @@ QLabel *tag(const QString &text, QWidget *parent)
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.8);
     label->setFont(font);
-    label->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
+    ColorRoles::setRole(label, ColorRoles::kChip);
     return label;
 }
 
@@ -120,7 +120,7 @@ LanDiscoveryTile::LanDiscoveryTile(ProviderContainer &container, OnSelected onSe
 {
     setObjectName(QStringLiteral("lanDiscoveryTile"));
     // A rounded outline like the fields around it, not a square panel inside the rounded card.
-    setProperty(AppTheme::kRoleProperty, QStringLiteral("outlined"));
+    ColorRoles::setRole(this, ColorRoles::kOutlined);
     auto layout = new QVBoxLayout(this);
 
     auto header = new QHBoxLayout;
@@ -234,6 +234,5 @@ void LanDiscoveryTile::render(const LanDiscoveryState &state)
     m_rows->setVisible(!servers.isEmpty());
 
     m_button->setText(m_busy ? l10n->lanDiscoveryStop() : l10n->lanDiscoveryScan());
-    setButtonIcon(m_button, m_busy ? QStringLiteral("stop") : QStringLiteral("search"),
-                  AppTheme::scheme(this).onPrimary);
+    setButtonIcon(m_button, m_busy ? QStringLiteral("stop") : QStringLiteral("search"), AppTheme::scheme().onPrimary);
 }

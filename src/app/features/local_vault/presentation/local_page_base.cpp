@@ -80,9 +80,9 @@ LocalPasswordField::LocalPasswordField(QWidget *parent) : QWidget(parent), m_edi
     layout->addWidget(m_eye);
     m_eye->setObjectName(QStringLiteral("eyeButton"));
     m_eye->setFocusPolicy(Qt::NoFocus);
-    setTextHidden(true);
+    m_edit->setEchoMode(QLineEdit::Password);
     // The eye is tinted for the theme in force: again after a switch.
-    onThemeSwitch(this, [this] { setTextHidden(isHidden()); });
+    bindTheme(this, [this](const ColorScheme &) { setTextHidden(isHidden()); });
     connect(m_eye, &QToolButton::clicked, this, &LocalPasswordField::eyePressed);
 }
 
@@ -137,7 +137,7 @@ QVBoxLayout *LocalPageBase::addHeaderAndCard(QLabel **title, QLabel **subtitle)
     *subtitle = addCentredLabel(0, false, true);
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("formCard"));
-    card->setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(card, ColorRoles::kCard);
     auto *form = new QVBoxLayout(card);
     form->setContentsMargins(20, 20, 20, 20);
     column()->addWidget(card);
@@ -149,7 +149,7 @@ QLabel *LocalPageBase::errorLabel(const QString &objectName, int pixelSize)
     auto *label = new QLabel;
     label->setObjectName(objectName);
     label->setWordWrap(true);
-    label->setProperty(AppTheme::kRoleProperty, "error-text");
+    ColorRoles::setRole(label, ColorRoles::kErrorText);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     label->setFont(font);

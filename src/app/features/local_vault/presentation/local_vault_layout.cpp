@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/text_input_dialog.h"
@@ -30,7 +31,7 @@ QToolButton *appBarButton(const char *objectName, const QString &glyph, QWidget 
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(objectName));
-    button->setIcon(SvgIcon::icon(glyph, AppTheme::scheme(parent).onSurfaceVariant, 20));
+    button->setIcon(SvgIcon::icon(glyph, AppTheme::scheme().onSurfaceVariant, 20));
     button->setIconSize(QSize(20, 20));
     button->setAutoRaise(true);
     return button;
@@ -39,7 +40,7 @@ QToolButton *appBarButton(const char *objectName, const QString &glyph, QWidget 
 QWidget *appBar(QWidget *parent)
 {
     auto *bar = new QFrame(parent);
-    bar->setProperty(AppTheme::kRoleProperty, "appbar");
+    ColorRoles::setRole(bar, ColorRoles::kAppBar);
     bar->setFixedHeight(56);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 8, 0);
@@ -116,7 +117,7 @@ QWidget *LocalVaultLayout::detailPlaceholder()
     m_selectItemHint = new QLabel;
     m_selectItemHint->setObjectName(QStringLiteral("selectItemLabel"));
     m_selectItemHint->setAlignment(Qt::AlignCenter);
-    m_selectItemHint->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(m_selectItemHint, ColorRoles::kMuted);
     return m_selectItemHint;
 }
 

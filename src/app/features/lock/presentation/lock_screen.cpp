@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/app_logo.h"
 #include "core/widgets/auth_page_frame.h"
 #include "core/widgets/password_field.h"
@@ -32,10 +33,10 @@ LockScreen::LockScreen(ProviderContainer &container, QWidget *parent) : Localize
     column->addWidget(new LogoBadge(72), 0, Qt::AlignHCenter);
     column->addSpacing(8);
     m_title = new QLabel;
-    m_title->setProperty(AppTheme::kRoleProperty, "title");
+    ColorRoles::setRole(m_title, ColorRoles::kTitle);
     m_title->setAlignment(Qt::AlignCenter);
     m_subtitle = new QLabel;
-    m_subtitle->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(m_subtitle, ColorRoles::kMuted);
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
     column->addWidget(m_title);

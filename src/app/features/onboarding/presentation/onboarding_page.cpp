@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/app_logo.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
@@ -33,7 +34,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const ColorScheme scheme = AppTheme::scheme(this);
+        const ColorScheme scheme = AppTheme::scheme();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
@@ -60,7 +61,7 @@ QWidget *slidePage(QWidget *graphic, QLabel *title, QLabel *body)
     title->setWordWrap(true);
     layout->addWidget(title);
     layout->addSpacing(14);
-    body->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(body, ColorRoles::kMuted);
     body->setAlignment(Qt::AlignHCenter);
     body->setWordWrap(true);
     QFont bodyFont = body->font();

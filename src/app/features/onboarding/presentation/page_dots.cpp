@@ -43,7 +43,7 @@ QSize PageDots::sizeHint() const
 
 void PageDots::paintEvent(QPaintEvent *)
 {
-    const ColorScheme scheme = AppTheme::scheme(this);
+    const ColorScheme scheme = AppTheme::scheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -24,7 +24,7 @@ public:
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const auto *view = qobject_cast<const QWidget *>(parent());
-        const ColorScheme s = AppTheme::scheme(view);
+        const ColorScheme s = AppTheme::scheme();
         const bool dark = s.dark;
         p->save();
         p->setRenderHint(QPainter::Antialiasing);

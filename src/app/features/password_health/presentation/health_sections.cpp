@@ -17,7 +17,7 @@ namespace {
 
 QWidget *statChip(const IssueKind &kind, const AppLocalizations &l, QWidget *parent)
 {
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
     const bool active = !kind.items.isEmpty();
     const QColor colour = active ? toneColor(kind.tone, s.dark) : s.onSurfaceVariant;
     auto *chip = new QFrame(parent);
@@ -95,7 +95,7 @@ ExpandableCard *makeIssueSection(const IssueKind &kind, const AppLocalizations &
 {
     auto *card = new ExpandableCard(parent);
     card->setObjectName(kind.name + QStringLiteral("Section"));
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
     const bool active = !kind.items.isEmpty();
     const QColor colour = active ? toneColor(kind.tone, s.dark) : s.onSurfaceVariant;
     card->setHeader(kind.icon, colour, QStringLiteral("%1 (%2)").arg(kind.title).arg(kind.items.size()),

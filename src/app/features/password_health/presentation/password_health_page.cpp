@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/check_button.h"
 #include "core/widgets/expandable_card.h"
 #include "core/widgets/localized.h"
@@ -130,7 +131,7 @@ void PasswordHealthPage::renderBody(const VaultHealthReport &report, const AppLo
         // Both checks ask the server; a vault kept by none has none to ask.
         auto *serverOnly = new QLabel(l.healthServerChecksNeedAccount(), body);
         serverOnly->setObjectName(QStringLiteral("serverChecksNeedAccount"));
-        serverOnly->setProperty(AppTheme::kRoleProperty, "muted");
+        ColorRoles::setRole(serverOnly, ColorRoles::kMuted);
         serverOnly->setWordWrap(true);
         serverOnly->setTextFormat(Qt::PlainText);
         column->addWidget(serverOnly);

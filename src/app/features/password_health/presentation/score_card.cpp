@@ -55,16 +55,16 @@ void ScoreRing::paintEvent(QPaintEvent *)
     QFont small = font();
     small.setPixelSize(12);
     p.setFont(small);
-    p.setPen(AppTheme::scheme(this).onSurfaceVariant);
+    p.setPen(AppTheme::scheme().onSurfaceVariant);
     p.drawText(QRectF(0, height() / 2.0 + 16, width(), 18), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("/100"));
 }
 
 ScoreCard::ScoreCard(const VaultHealthReport &report, const AppLocalizations &l, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("scoreCard"));
-    setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));
-    const bool dark = AppTheme::isDark(this);
-    const ColorScheme s = AppTheme::scheme(this);
+    ColorRoles::setRole(this, ColorRoles::kCard);
+    const bool dark = AppTheme::isDark();
+    const ColorScheme s = AppTheme::scheme();
     const int score = report.score();
     const ScoreBand band = scoreBand(score);
     const QColor colour = toneColor(band.tone, dark);
@@ -85,7 +85,7 @@ ScoreCard::ScoreCard(const VaultHealthReport &report, const AppLocalizations &l,
     column->addWidget(bandLabel, 0, Qt::AlignHCenter);
     auto *total = new QLabel(l.healthTotalLogins(report.totalLogins), this);
     total->setObjectName(QStringLiteral("totalLogins"));
-    total->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(total, ColorRoles::kMuted);
     column->addWidget(total, 0, Qt::AlignHCenter);
     ring->setAccessibleName(QStringLiteral("%1/100").arg(score));
     ring->setAccessibleDescription(band.label(l));

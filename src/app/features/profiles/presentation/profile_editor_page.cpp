@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
@@ -38,11 +39,11 @@ QWidget *optionRow(const QString &glyph, QCheckBox *box, QLabel *subtitle, QWidg
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 12, 8);
     auto *icon = new QLabel(row);
-    icon->setPixmap(SvgIcon::pixmap(glyph, AppTheme::scheme(parent).onSurfaceVariant, 22, row->devicePixelRatioF()));
+    icon->setPixmap(SvgIcon::pixmap(glyph, AppTheme::scheme().onSurfaceVariant, 22, row->devicePixelRatioF()));
     auto *texts = new QVBoxLayout;
     texts->addWidget(box);
     subtitle->setWordWrap(true);
-    subtitle->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(subtitle, ColorRoles::kMuted);
     texts->addWidget(subtitle);
     line->addWidget(icon, 0, Qt::AlignTop);
     line->addLayout(texts, 1);
@@ -68,11 +69,33 @@ ProfileEditorPage::ProfileEditorPage(QWidget *host, ProviderContainer &container
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
+    addNameField(layout);
+    addIconChoices(layout);
+    addColorChoices(layout);
+    addOptions(layout);
+    addFolders(layout);
+    layout->addStretch();
+    setBody(new CenteredScrollLayout(column));
+
+    connect(m_save, &QToolButton::clicked, this, &ProfileEditorPage::save);
+    connect(m_folders.get(), &ProfileFolderSource::changed, this, &ProfileEditorPage::renderFolders);
+    bindLocalizations(this, [this](const AppLocalizations &l) {
+        bar()->setTexts(m_profile ? l.profileEditPageTitle() : l.profileCreatePageTitle(), l.commonBack());
+        m_save->setText(l.commonSave());
+        PageAppBar::setActionText(m_save, l.commonSave());
+        renderFolders();
+    });
+    renderChoices();
+}
+
+void ProfileEditorPage::addNameField(QVBoxLayout *layout)
+{
+    QWidget *column = layout->parentWidget();
     auto *nameLabel = new QLabel(column);
     auto *nameRow = new QHBoxLayout;
     auto *badge = new QLabel(column);
     badge->setPixmap(
-        SvgIcon::pixmap(QStringLiteral("badge"), AppTheme::scheme(this).onSurfaceVariant, 22, devicePixelRatioF()));
+        SvgIcon::pixmap(QStringLiteral("badge"), AppTheme::scheme().onSurfaceVariant, 22, devicePixelRatioF()));
     m_name = new QLineEdit(m_profile ? m_profile->name : QString(), column);
     m_name->setObjectName(QStringLiteral("nameField"));
     nameLabel->setBuddy(m_name);
@@ -82,9 +105,18 @@ ProfileEditorPage::ProfileEditorPage(QWidget *host, ProviderContainer &container
     layout->addLayout(nameRow);
     // Enter only ends the editing; saving is the bar's action.
     connect(m_name, &QLineEdit::returnPressed, m_name, [this] { m_name->clearFocus(); });
+    bindLocalizations(this, [this, nameLabel](const AppLocalizations &l) {
+        nameLabel->setText(l.profileNameLabel());
+        m_name->setPlaceholderText(l.profileNameHint());
+        m_name->setAccessibleName(l.profileNameLabel());
+    });
+}
 
-    QLabel *iconHeading = sectionHeading(column);
-    layout->addWidget(iconHeading);
+void ProfileEditorPage::addIconChoices(QVBoxLayout *layout)
+{
+    QWidget *column = layout->parentWidget();
+    QLabel *heading = sectionHeading(column);
+    layout->addWidget(heading);
     auto *icons = new QGridLayout;
     icons->setSpacing(8);
     int index = 0;
@@ -101,14 +133,23 @@ ProfileEditorPage::ProfileEditorPage(QWidget *host, ProviderContainer &container
         ++index;
     }
     layout->addLayout(icons);
+    bindLocalizations(this, [this, heading](const AppLocalizations &l) {
+        heading->setText(l.profileIconLabel());
+        for (int i = 0; i < m_iconChips.size(); ++i)
+            m_iconChips[i]->setAccessibleName(l.profileIconLabel() + QLatin1Char(' ') + QString::number(i + 1));
+    });
+}
 
-    QLabel *colorHeading = sectionHeading(column);
-    layout->addWidget(colorHeading);
+void ProfileEditorPage::addColorChoices(QVBoxLayout *layout)
+{
+    QWidget *column = layout->parentWidget();
+    QLabel *heading = sectionHeading(column);
+    layout->addWidget(heading);
     // Rows of six, like the icons: one row of every colour is wider than the page's column.
     auto *colors = new QGridLayout;
     colors->setSpacing(10);
     colors->setAlignment(Qt::AlignLeft);
-    int colorIndex = 0;
+    int index = 0;
     for (qint64 value : kProfileColors) {
         auto *dot = new QToolButton(column);
         dot->setObjectName(QStringLiteral("colorDot"));
@@ -117,16 +158,25 @@ ProfileEditorPage::ProfileEditorPage(QWidget *host, ProviderContainer &container
         dot->setFixedSize(34, 34);
         dot->setIconSize(QSize(18, 18));
         connect(dot, &QToolButton::clicked, this, [this, value] { setColorValue(value); });
-        colors->addWidget(dot, colorIndex / 6, colorIndex % 6);
-        ++colorIndex;
+        colors->addWidget(dot, index / 6, index % 6);
+        ++index;
         m_colorDots << dot;
     }
     layout->addLayout(colors);
+    bindLocalizations(this, [this, heading](const AppLocalizations &l) {
+        heading->setText(l.profileColorLabel());
+        for (int i = 0; i < m_colorDots.size(); ++i)
+            m_colorDots[i]->setAccessibleName(l.profileColorLabel() + QLatin1Char(' ') + QString::number(i + 1));
+    });
+}
 
-    QLabel *optionsHeading = sectionHeading(column);
-    layout->addWidget(optionsHeading);
+void ProfileEditorPage::addOptions(QVBoxLayout *layout)
+{
+    QWidget *column = layout->parentWidget();
+    QLabel *heading = sectionHeading(column);
+    layout->addWidget(heading);
     auto *options = new QFrame(column);
-    options->setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(options, ColorRoles::kCard);
     auto *optionsColumn = new QVBoxLayout(options);
     optionsColumn->setContentsMargins(0, 0, 0, 0);
     optionsColumn->setSpacing(0);
@@ -144,43 +194,30 @@ ProfileEditorPage::ProfileEditorPage(QWidget *host, ProviderContainer &container
     optionsColumn->addWidget(divider);
     optionsColumn->addWidget(optionRow(QStringLiteral("business"), m_includeOrgs, orgsSubtitle, options));
     layout->addWidget(options);
-
-    QLabel *foldersHeading = sectionHeading(column);
-    auto *foldersDescription = new QLabel(column);
-    foldersDescription->setWordWrap(true);
-    foldersDescription->setProperty(AppTheme::kRoleProperty, "muted");
-    layout->addWidget(foldersHeading);
-    layout->addWidget(foldersDescription);
-    m_folderHolder = new QVBoxLayout;
-    layout->addLayout(m_folderHolder);
-    layout->addStretch();
-    setBody(new CenteredScrollLayout(column));
-
-    connect(m_save, &QToolButton::clicked, this, &ProfileEditorPage::save);
-    connect(m_folders.get(), &ProfileFolderSource::changed, this, &ProfileEditorPage::renderFolders);
     bindLocalizations(this, [=, this](const AppLocalizations &l) {
-        bar()->setTexts(m_profile ? l.profileEditPageTitle() : l.profileCreatePageTitle(), l.commonBack());
-        m_save->setText(l.commonSave());
-        PageAppBar::setActionText(m_save, l.commonSave());
-        nameLabel->setText(l.profileNameLabel());
-        m_name->setPlaceholderText(l.profileNameHint());
-        m_name->setAccessibleName(l.profileNameLabel());
-        iconHeading->setText(l.profileIconLabel());
-        for (int i = 0; i < m_iconChips.size(); ++i)
-            m_iconChips[i]->setAccessibleName(l.profileIconLabel() + QLatin1Char(' ') + QString::number(i + 1));
-        colorHeading->setText(l.profileColorLabel());
-        for (int i = 0; i < m_colorDots.size(); ++i)
-            m_colorDots[i]->setAccessibleName(l.profileColorLabel() + QLatin1Char(' ') + QString::number(i + 1));
-        optionsHeading->setText(l.profileOptionsLabel());
+        heading->setText(l.profileOptionsLabel());
         m_includeNoFolder->setText(l.profileIncludeNoFolderTitle());
         noFolderSubtitle->setText(l.profileIncludeNoFolderSubtitle());
         m_includeOrgs->setText(l.profileIncludeOrgsTitle());
         orgsSubtitle->setText(l.profileIncludeOrgsSubtitle());
-        foldersHeading->setText(l.profileFoldersLabel());
-        foldersDescription->setText(l.profileFoldersDescription());
-        renderFolders();
     });
-    renderChoices();
+}
+
+void ProfileEditorPage::addFolders(QVBoxLayout *layout)
+{
+    QWidget *column = layout->parentWidget();
+    QLabel *heading = sectionHeading(column);
+    auto *description = new QLabel(column);
+    description->setWordWrap(true);
+    ColorRoles::setRole(description, ColorRoles::kMuted);
+    layout->addWidget(heading);
+    layout->addWidget(description);
+    m_folderHolder = new QVBoxLayout;
+    layout->addLayout(m_folderHolder);
+    bindLocalizations(this, [heading, description](const AppLocalizations &l) {
+        heading->setText(l.profileFoldersLabel());
+        description->setText(l.profileFoldersDescription());
+    });
 }
 
 ProfileEditorPage *ProfileEditorPage::open(QWidget *host, ProviderContainer &container,
@@ -206,7 +243,7 @@ void ProfileEditorPage::setColorValue(qint64 colorValue)
 
 void ProfileEditorPage::renderChoices()
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const QColor chosen = profileColor(m_colorValue);
     for (QToolButton *chip : m_iconChips) {
         const qint64 codePoint = chip->property("codePoint").toLongLong();
@@ -258,12 +295,12 @@ void ProfileEditorPage::renderFolders()
         auto *empty = new QLabel(l->profileFoldersEmpty());
         empty->setObjectName(QStringLiteral("foldersEmpty"));
         empty->setWordWrap(true);
-        empty->setProperty(AppTheme::kRoleProperty, "muted");
+        ColorRoles::setRole(empty, ColorRoles::kMuted);
         m_folderList = empty;
     } else {
         auto *card = new QFrame;
         card->setObjectName(QStringLiteral("folderList"));
-        card->setProperty(AppTheme::kRoleProperty, "card");
+        ColorRoles::setRole(card, ColorRoles::kCard);
         auto *rows = new QVBoxLayout(card);
         for (int i = 0; i < folders.size(); ++i) {
             if (i > 0) {

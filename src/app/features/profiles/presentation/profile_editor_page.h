@@ -38,6 +38,12 @@ public:
     bool isSaving() const { return m_saving; }
 
 private:
+    // The page's sections, top to bottom, each with its texts.
+    void addNameField(QVBoxLayout *layout);
+    void addIconChoices(QVBoxLayout *layout);
+    void addColorChoices(QVBoxLayout *layout);
+    void addOptions(QVBoxLayout *layout);
+    void addFolders(QVBoxLayout *layout);
     void renderChoices();
     void renderFolders();
     void setSaving(bool saving);

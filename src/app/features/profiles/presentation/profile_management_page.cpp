@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/round_badge.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/centered_text.h"
@@ -46,7 +47,7 @@ QLabel *smallChip(const QString &text, bool missing, QWidget *parent)
     auto *chip = new QLabel(text, parent);
     chip->setObjectName(QStringLiteral("folderChip"));
     chip->setTextFormat(Qt::PlainText);
-    chip->setProperty(AppTheme::kRoleProperty, missing ? QStringLiteral("error-chip") : QStringLiteral("chip"));
+    ColorRoles::setRole(chip, missing ? ColorRoles::kErrorChip : ColorRoles::kChip);
     AppTheme::setCaptionFont(chip);
     return chip;
 }
@@ -72,7 +73,7 @@ ProfileManagementPage::ProfileManagementPage(QWidget *host, ProviderContainer &c
         bar()->setTexts(l.profileManagePageTitle(), l.commonBack());
         m_new->setText(l.profileNew());
         m_new->setAccessibleName(l.profileNew());
-        m_new->setIcon(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme(this).onPrimary, 18));
+        m_new->setIcon(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme().onPrimary, 18));
         render();
     });
 }
@@ -103,7 +104,7 @@ void ProfileManagementPage::render()
         auto *description = new QLabel(l->profileManageDescription());
         description->setObjectName(QStringLiteral("profilesDescription"));
         description->setWordWrap(true);
-        description->setProperty(AppTheme::kRoleProperty, "muted");
+        ColorRoles::setRole(description, ColorRoles::kMuted);
         layout->addWidget(description);
         for (const VaultProfile &profile : profiles)
             layout->addWidget(profileRow(profile, *l));
@@ -125,15 +126,15 @@ QWidget *ProfileManagementPage::emptyView(const AppLocalizations &l)
     auto *icon = new QLabel(view);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(
-        SvgIcon::pixmap(QStringLiteral("people"), AppTheme::scheme(this).onSurfaceVariant, 64, devicePixelRatioF()));
+        SvgIcon::pixmap(QStringLiteral("people"), AppTheme::scheme().onSurfaceVariant, 64, devicePixelRatioF()));
     auto *title = new QLabel(l.profileEmptyTitle(), view);
     title->setObjectName(QStringLiteral("emptyTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setFont(AppTheme::titleFont(18));
     auto *subtitle = new QLabel(l.profileEmptySubtitle(), view);
     subtitle->setObjectName(QStringLiteral("emptySubtitle"));
-    subtitle->setProperty(AppTheme::kRoleProperty, "muted");
-    auto *create = new QPushButton(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme(this).onPrimary, 18),
+    ColorRoles::setRole(subtitle, ColorRoles::kMuted);
+    auto *create = new QPushButton(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme().onPrimary, 18),
                                    l.profileNew(), view);
     create->setObjectName(QStringLiteral("emptyNewProfileButton"));
     connect(create, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
@@ -148,7 +149,7 @@ QWidget *ProfileManagementPage::emptyView(const AppLocalizations &l)
 
 QWidget *ProfileManagementPage::profileRow(const VaultProfile &profile, const AppLocalizations &l)
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     auto *row = new ProfileRow(profile.name, [this, profile] { openEditor(profile); });
     row->setObjectName(QStringLiteral("profileRow"));
     auto *line = new QHBoxLayout(row);
@@ -174,7 +175,7 @@ QWidget *ProfileManagementPage::profileRow(const VaultProfile &profile, const Ap
     auto *summary = new QLabel(parts.join(QStringLiteral(" \u00B7 ")), row);
     summary->setObjectName(QStringLiteral("profileSummary"));
     summary->setWordWrap(true);
-    summary->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(summary, ColorRoles::kMuted);
     texts->addWidget(summary);
 
     // Chips name the folders that still exist; those deleted from the vault are only counted.

@@ -47,7 +47,7 @@ void ProfileSwitcher::render()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return;
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const ActiveVaultProfile active = m_container.read(activeVaultProfileProvider);
     const QString name = active ? active->name : l->profileAllLabel();
     setText(fontMetrics().elidedText(name, Qt::ElideRight, kNameWidth) + QStringLiteral("  ▾"));
@@ -63,7 +63,7 @@ QMenu *ProfileSwitcher::buildMenu()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return menu;
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const ActiveVaultProfile active = m_container.read(activeVaultProfileProvider);
     // The style draws a checked entry's icon in its "on" state and no check mark beside an icon:
     // the check mark is that state's icon, so the active entry shows it.

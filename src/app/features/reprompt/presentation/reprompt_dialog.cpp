@@ -36,7 +36,7 @@ RepromptDialog::RepromptDialog(QWidget *context, Verify verify)
     setObjectName(QStringLiteral("repromptDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumWidth(360);
-    const ColorScheme s = AppTheme::scheme(context);
+    const ColorScheme s = AppTheme::scheme();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
@@ -54,11 +54,11 @@ RepromptDialog::RepromptDialog(QWidget *context, Verify verify)
     auto *subtitle = new QLabel(this);
     subtitle->setObjectName(QStringLiteral("repromptSubtitle"));
     subtitle->setWordWrap(true);
-    subtitle->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(subtitle, ColorRoles::kMuted);
     layout->addWidget(subtitle);
 
     auto *caption = new QLabel(this);
-    caption->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(caption, ColorRoles::kMuted);
     layout->addWidget(caption);
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("repromptPassword"));
@@ -218,7 +218,7 @@ void RepromptDialog::setBusy(bool busy)
 
 void RepromptDialog::renderObscured()
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     m_field->setEchoMode(m_obscured ? QLineEdit::Password : QLineEdit::Normal);
     m_eye->setIcon(
         SvgIcon::icon(m_obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"), s.onSurfaceVariant, 20));

@@ -4,6 +4,7 @@
 #include "core/l10n/locale_format.h"
 #include "core/services/secret_clipboard.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
@@ -75,12 +76,12 @@ NewMachineAccountDialog::NewMachineAccountDialog(ProviderContainer &container, Q
     auto *projectsHost = new QWidget;
     m_projectsStack = new QStackedLayout(projectsHost);
     m_projectsLoading = wrapped("projectsLoading");
-    m_projectsLoading->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(m_projectsLoading, ColorRoles::kMuted);
     m_projectsFailure = new QWidget;
     auto *failureRow = new QHBoxLayout(m_projectsFailure);
     failureRow->setContentsMargins(0, 0, 0, 0);
     m_projectsError = wrapped("projectsError");
-    m_projectsError->setProperty(AppTheme::kRoleProperty, "error-text");
+    ColorRoles::setRole(m_projectsError, ColorRoles::kErrorText);
     m_retryProjects = new QPushButton;
     m_retryProjects->setObjectName(QStringLiteral("retryProjectsButton"));
     m_retryProjects->setProperty(AppTheme::kVariantProperty, "text");
@@ -126,11 +127,11 @@ NewMachineAccountDialog::NewMachineAccountDialog(ProviderContainer &container, Q
         m_projectsLoading->setText(l.secretsLoadingProjects());
         m_retryProjects->setText(l.secretsRetryProjects());
         m_retryProjects->setAccessibleName(l.secretsRetryProjects());
-        m_retryProjects->setIcon(SvgIcon::icon(QStringLiteral("refresh"), AppTheme::scheme(this).primary, 18));
+        m_retryProjects->setIcon(SvgIcon::icon(QStringLiteral("refresh"), AppTheme::scheme().primary, 18));
         m_allProjects->setText(l.secretsMachineAccountAllProjects());
         m_pickExpiry->setText(l.secretsChooseExpiry());
-        m_pickExpiry->setIcon(SvgIcon::icon(QStringLiteral("calendar"), AppTheme::scheme(this).primary, 18));
-        m_clearExpiry->setIcon(SvgIcon::icon(QStringLiteral("close"), AppTheme::scheme(this).onSurfaceVariant, 18));
+        m_pickExpiry->setIcon(SvgIcon::icon(QStringLiteral("calendar"), AppTheme::scheme().primary, 18));
+        m_clearExpiry->setIcon(SvgIcon::icon(QStringLiteral("close"), AppTheme::scheme().onSurfaceVariant, 18));
         m_clearExpiry->setToolTip(l.commonClear());
         m_clearExpiry->setAccessibleName(l.commonClear());
         m_frame.cancel->setText(l.secretsCancel());
@@ -333,13 +334,13 @@ MachineTokenDialog::MachineTokenDialog(ProviderContainer &container, const QStri
     // Not selectable: a selection would reach the X11 primary selection, out of the clipboard
     // service's reach; the copy button copies the token.
     box->setWordWrap(true);
-    box->setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(box, ColorRoles::kCard);
     box->setMargin(12);
     box->setAccessibleName(l->secretsTokenTitle());
     column->addWidget(box);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    auto *copy = new QPushButton(SvgIcon::icon(QStringLiteral("copy"), AppTheme::scheme(parent).primary, 18),
+    auto *copy = new QPushButton(SvgIcon::icon(QStringLiteral("copy"), AppTheme::scheme().primary, 18),
                                  l->secretsTokenCopy());
     copy->setObjectName(QStringLiteral("copyTokenButton"));
     copy->setProperty(AppTheme::kVariantProperty, "text");

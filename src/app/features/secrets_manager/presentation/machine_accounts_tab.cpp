@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
@@ -55,11 +56,11 @@ MachineAccountsTab::MachineAccountsTab(ProviderContainer &container, QWidget *pa
 
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("usageCard"));
-    card->setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(card, ColorRoles::kCard);
     auto *cardColumn = new QVBoxLayout(card);
     auto *hintRow = new QHBoxLayout;
     auto *info = new QLabel(card);
-    info->setPixmap(SvgIcon::pixmap(QStringLiteral("info"), AppTheme::scheme(this).primary, 20, devicePixelRatioF()));
+    info->setPixmap(SvgIcon::pixmap(QStringLiteral("info"), AppTheme::scheme().primary, 20, devicePixelRatioF()));
     m_hint = new QLabel(card);
     m_hint->setObjectName(QStringLiteral("usageHint"));
     m_hint->setWordWrap(true);
@@ -83,7 +84,7 @@ MachineAccountsTab::MachineAccountsTab(ProviderContainer &container, QWidget *pa
         m_hint->setText(l.secretsMachineAccountsHint());
         usage->setAccessibleName(l.secretsMachineAccountsHint());
         m_view->addButton()->setText(l.secretsNewMachineAccount());
-        m_view->addButton()->setIcon(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme(this).onPrimary, 18));
+        m_view->addButton()->setIcon(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme().onPrimary, 18));
         render();
     });
 }
@@ -123,10 +124,10 @@ QString MachineAccountsTab::subtitle(const MachineAccount &account, const AppLoc
 QWidget *MachineAccountsTab::makeRow(const MachineAccount &account)
 {
     const auto l = AppLocalizations::of(this);
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     auto *row = new QFrame;
     row->setObjectName(QStringLiteral("machineAccountRow"));
-    row->setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(row, ColorRoles::kCard);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(14, 8, 6, 8);
     auto *icon = new QLabel(row);
@@ -146,7 +147,7 @@ QWidget *MachineAccountsTab::makeRow(const MachineAccount &account)
         auto *chip = new QLabel(l->secretsDisabled(), row);
         chip->setObjectName(QStringLiteral("disabledChip"));
         chip->setFont(smallFont(chip->font()));
-        chip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
+        ColorRoles::setRole(chip, ColorRoles::kChip);
         titleRow->addWidget(chip);
     }
     texts->addLayout(titleRow);
@@ -154,7 +155,7 @@ QWidget *MachineAccountsTab::makeRow(const MachineAccount &account)
     sub->setObjectName(QStringLiteral("accountSubtitle"));
     sub->setWordWrap(true);
     sub->setTextFormat(Qt::PlainText);
-    sub->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(sub, ColorRoles::kMuted);
     sub->setFont(smallFont(sub->font()));
     texts->addWidget(sub);
     auto *menuButton = new QToolButton(row);

@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
@@ -37,8 +38,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 8, 6, 8);
         auto *icon = new QLabel(this);
-        icon->setPixmap(
-            SvgIcon::pixmap(QStringLiteral("folder"), AppTheme::scheme(this).primary, 22, devicePixelRatioF()));
+        icon->setPixmap(SvgIcon::pixmap(QStringLiteral("folder"), AppTheme::scheme().primary, 22, devicePixelRatioF()));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         m_name = project.name.isEmpty() ? l.secretsProjectUnnamed() : project.name;
@@ -50,7 +50,7 @@ public:
         auto *updated = new QLabel(
             l.commonLabelValue(l.secretsUpdated(), LocaleFormat::dateTimeWithSeconds(l, project.updatedAt)), this);
         updated->setObjectName(QStringLiteral("projectUpdated"));
-        updated->setProperty(AppTheme::kRoleProperty, "muted");
+        ColorRoles::setRole(updated, ColorRoles::kMuted);
         QFont small = updated->font();
         small.setPixelSize(12);
         updated->setFont(small);
@@ -60,7 +60,7 @@ public:
         menuButton->setObjectName(QStringLiteral("menuButton"));
         menuButton->setAutoRaise(true);
         menuButton->setPopupMode(QToolButton::InstantPopup);
-        menuButton->setIcon(SvgIcon::icon(QStringLiteral("more-vert"), AppTheme::scheme(this).onSurfaceVariant, 18));
+        menuButton->setIcon(SvgIcon::icon(QStringLiteral("more-vert"), AppTheme::scheme().onSurfaceVariant, 18));
         menuButton->setAccessibleName(l.commonMenu());
         menuButton->setToolTip(l.commonMenu());
         auto *menu = new QMenu(menuButton);
@@ -100,7 +100,7 @@ ProjectsTab::ProjectsTab(ProviderContainer &container, QWidget *parent) : QWidge
     m_watch = m_container.listen(secretsProjectsProvider, [this](const auto &) { render(); });
     bindLocalizations(this, [this](const AppLocalizations &l) {
         m_view->addButton()->setText(l.secretsNewProject());
-        m_view->addButton()->setIcon(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme(this).onPrimary, 18));
+        m_view->addButton()->setIcon(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme().onPrimary, 18));
         render();
     });
 }

@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/services/secret_clipboard.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
@@ -37,13 +38,13 @@ SecretTile::SecretTile(ProviderContainer &container, Secret secret, QString list
     : QFrame(parent), m_container(container), m_secret(std::move(secret)), m_listProjectId(std::move(listProjectId))
 {
     setObjectName(QStringLiteral("secretTile"));
-    setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(this, ColorRoles::kCard);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 8, 12);
     column->setSpacing(4);
     auto *row = new QHBoxLayout;
     auto *keyIcon = new QLabel(this);
-    keyIcon->setPixmap(SvgIcon::pixmap(QStringLiteral("key"), AppTheme::scheme(this).primary, 20, devicePixelRatioF()));
+    keyIcon->setPixmap(SvgIcon::pixmap(QStringLiteral("key"), AppTheme::scheme().primary, 20, devicePixelRatioF()));
     m_key = new ElidedLabel(m_secret.key, this);
     m_key->setObjectName(QStringLiteral("secretKey"));
     m_key->setFont(AppTheme::titleFont(16));
@@ -77,7 +78,7 @@ SecretTile::SecretTile(ProviderContainer &container, Secret secret, QString list
         note->setObjectName(QStringLiteral("secretNote"));
         note->setTextFormat(Qt::PlainText);
         note->setWordWrap(true);
-        note->setProperty(AppTheme::kRoleProperty, "muted");
+        ColorRoles::setRole(note, ColorRoles::kMuted);
         QFont small = note->font();
         small.setPixelSize(12);
         note->setFont(small);
@@ -107,7 +108,7 @@ void SecretTile::renderTexts()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return;
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     m_value->setText(m_revealed ? m_secret.value : mask(m_secret.value));
     m_value->setAccessibleName(l->secretsValue());
     const QString revealText = m_revealed ? l->vaultHideValue() : l->vaultShowValue();

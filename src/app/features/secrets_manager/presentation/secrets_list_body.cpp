@@ -24,7 +24,7 @@ SecretsListBody::SecretsListBody(ProviderContainer &container, QString projectId
     m_watch = m_container.listen(secretsListProvider(m_projectId), [this](const auto &) { render(); });
     bindLocalizations(this, [this](const AppLocalizations &l) {
         m_view->addButton()->setText(l.secretsNewSecret());
-        m_view->addButton()->setIcon(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme(this).onPrimary, 18));
+        m_view->addButton()->setIcon(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme().onPrimary, 18));
         render();
     });
 }

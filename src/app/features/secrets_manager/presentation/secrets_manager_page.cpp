@@ -42,7 +42,7 @@ SecretsManagerPage::SecretsManagerPage(QWidget *host, ProviderContainer &contain
     bindLocalizations(this, [this, refresh](const AppLocalizations &l) {
         bar()->setTexts(l.secretsManagerTitle(), l.commonBack());
         PageAppBar::setActionText(refresh, l.secretsRefresh());
-        const QColor iconColour = AppTheme::scheme(this).onSurfaceVariant;
+        const QColor iconColour = AppTheme::scheme().onSurfaceVariant;
         const QStringList titles{l.secretsProjectsTab(), l.secretsAllSecretsTab(), l.secretsMachineAccountsTab()};
         const QStringList icons{QStringLiteral("folder"), QStringLiteral("key"), QStringLiteral("chip")};
         for (int i = 0; i < 3; ++i) {

@@ -33,7 +33,7 @@ public:
         const bool ok = reachable && latencyMs.has_value();
         const char *role = ok ? ColorRoles::kSuccessContainer : ColorRoles::kErrorContainer;
         ColorRoles::setRole(this, role);
-        const QColor colour = ColorRoles::textColor(AppTheme::scheme(this), role);
+        const QColor colour = ColorRoles::textColor(AppTheme::scheme(), role);
         m_icon->setPixmap((ok ? SvgIcon::icon(QStringLiteral("check-circle"), colour)
                               : SvgIcon::icon(QStringLiteral("error-circle"), colour))
                               .pixmap(14, 14));
@@ -90,7 +90,7 @@ void ConnectivityPanel::render(const std::optional<ConnectivityResult> &result, 
         ColorRoles::setRole(m_recommendation, nullptr);
     } else {
         m_recommendationIcon->setPixmap(
-            SvgIcon::icon(QStringLiteral("warning"), AppTheme::scheme(this).warning).pixmap(16, 16));
+            SvgIcon::icon(QStringLiteral("warning"), AppTheme::scheme().warning).pixmap(16, 16));
         m_recommendation->setText(l10n.connectivityNoServer());
         ColorRoles::setRole(m_recommendation, ColorRoles::kWarningText);
     }

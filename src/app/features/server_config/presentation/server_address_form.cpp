@@ -3,6 +3,7 @@
 #include "core/config/server_config_notifier.h"
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/button_icon.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
@@ -31,7 +32,7 @@ QLabel *serverFormErrorLabel(const QString &objectName, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
-    label->setProperty(AppTheme::kRoleProperty, "error-text");
+    ColorRoles::setRole(label, ColorRoles::kErrorText);
     label->setWordWrap(true);
     label->hide();
     return label;
@@ -255,7 +256,7 @@ void ServerAddressForm::render()
     m_testButton->setEnabled(!m_testing);
     m_testButton->setText(m_testing ? l->serverTestInProgress() : l->serverTestConnectivity());
     setButtonIcon(m_testButton, m_testing ? QStringLiteral("refresh") : QStringLiteral("wifi"),
-                  AppTheme::scheme(this).primary, 20);
+                  AppTheme::scheme().primary, 20);
     m_testButton->setAccessibleName(m_testButton->text());
 
     m_saveButton->setEnabled(!m_saving);

@@ -1,6 +1,7 @@
 #include "features/server_config/presentation/server_url_field.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/theme_binding.h"
 #include "features/server_config/presentation/server_setup_validation.h"
@@ -26,7 +27,7 @@ ServerUrlField::ServerUrlField(const QString &name, QWidget *parent) : QWidget(p
     m_label->setBuddy(m_edit);
     m_error = new QLabel(this);
     m_error->setObjectName(name + QStringLiteral("Error"));
-    m_error->setProperty(AppTheme::kRoleProperty, "error-text");
+    ColorRoles::setRole(m_error, ColorRoles::kErrorText);
     m_error->setWordWrap(true);
     m_error->hide();
     column->addWidget(m_label);

@@ -55,7 +55,7 @@ QWidget *emptyDetail(QLabel *&icon, QLabel *&text)
     icon->setObjectName(QStringLiteral("placeholderIcon"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     text = new QLabel(placeholder);
-    text->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(text, ColorRoles::kMuted);
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch();
     return placeholder;
@@ -132,7 +132,7 @@ QWidget *ServerVaultLayout::buildNarrowLayout()
 QWidget *ServerVaultLayout::buildAppBar(QWidget *parent)
 {
     auto *appBar = new QWidget(parent);
-    appBar->setProperty(AppTheme::kRoleProperty, QStringLiteral("appbar"));
+    ColorRoles::setRole(appBar, ColorRoles::kAppBar);
     auto *barLayout = new QHBoxLayout(appBar);
     barLayout->setContentsMargins(8, 6, 8, 6);
     auto *menu = new QToolButton(appBar);
@@ -228,7 +228,7 @@ void ServerVaultLayout::renderTexts()
     const auto l = AppLocalizations::of(m_page);
     if (!l)
         return;
-    const ColorScheme s = AppTheme::scheme(m_page);
+    const ColorScheme s = AppTheme::scheme();
     m_placeholderText->setText(l->vaultSelectItem());
     m_placeholderIcon->setPixmap(
         SvgIcon::pixmap(QStringLiteral("lock"), s.outlineVariant, 64, m_page->devicePixelRatioF()));

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/privacy_policy_page.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
@@ -29,7 +30,7 @@ PrivacyPolicyPage::PrivacyPolicyPage(QWidget *host, ProviderContainer &container
 
     auto *notice = new QFrame(body);
     notice->setObjectName(QStringLiteral("templateNotice"));
-    notice->setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(notice, ColorRoles::kCard);
     auto *noticeLayout = new QVBoxLayout(notice);
     noticeLayout->setContentsMargins(16, 14, 16, 14);
     m_banner = new QLabel(notice);

@@ -71,7 +71,7 @@ RemoteControlAppsCard::RemoteControlAppsCard(ProviderContainer &container, QWidg
     bindLocalizations(this, [this, refreshButton](const AppLocalizations &l) {
         refreshButton->setText(l.settingsAppRefresh());
         refreshButton->setAccessibleName(l.settingsAppRefresh());
-        setButtonIcon(refreshButton, QStringLiteral("sync"), AppTheme::scheme(this).primary);
+        setButtonIcon(refreshButton, QStringLiteral("sync"), AppTheme::scheme().primary);
         render();
     });
 }
@@ -163,7 +163,7 @@ void RemoteControlAppsCard::render()
 QWidget *RemoteControlAppsCard::statusRow(const AppInstallStatus &status)
 {
     const auto l = AppLocalizations::of(this);
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const UriSchemeInfo info = schemeInfoFor(status.scheme + QStringLiteral("://"));
     const QString name = schemeLabel(*l, info);
     auto *row = new QWidget(m_rows->parentWidget());
@@ -182,7 +182,7 @@ QWidget *RemoteControlAppsCard::statusRow(const AppInstallStatus &status)
     if (const std::optional<QString> path = status.effectivePath()) {
         auto *subtitle = new ElidedLabel(*path, row);
         subtitle->setObjectName(QStringLiteral("appPath"));
-        subtitle->setProperty(AppTheme::kRoleProperty, "muted");
+        ColorRoles::setRole(subtitle, ColorRoles::kMuted);
         texts->addWidget(subtitle);
     }
     line->addLayout(texts, 1);

@@ -23,7 +23,7 @@ constexpr int kIconSize = 22;
 
 QPixmap primaryIcon(const QString &name, const QWidget *widget, int size = kIconSize)
 {
-    return SvgIcon::pixmap(name, AppTheme::scheme(widget).primary, size, widget->devicePixelRatioF());
+    return SvgIcon::pixmap(name, AppTheme::scheme().primary, size, widget->devicePixelRatioF());
 }
 
 QLabel *iconLabel(QWidget *parent, int size = kIconSize)
@@ -36,7 +36,7 @@ QLabel *iconLabel(QWidget *parent, int size = kIconSize)
 QLabel *subtitleLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(label, ColorRoles::kMuted);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     QFont small = label->font();
@@ -83,7 +83,7 @@ void SettingsSectionHeader::paintIcon()
 
 SettingsCard::SettingsCard(QWidget *parent) : QFrame(parent)
 {
-    setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(this, ColorRoles::kCard);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 4, 0, 4);
     m_layout->setSpacing(0);
@@ -180,7 +180,7 @@ void SettingsLinkRow::paintEvent(QPaintEvent *event)
 
 void SettingsLinkRow::paintIcons()
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const QColor colour = isEnabled() ? s.primary : s.onSurfaceVariant;
     m_icon->setPixmap(SvgIcon::pixmap(m_iconName, colour, kIconSize, devicePixelRatioF()));
     m_chevron->setPixmap(SvgIcon::pixmap(QStringLiteral("chevron-right"), s.onSurfaceVariant, 18, devicePixelRatioF()));
@@ -264,7 +264,7 @@ void SettingsButtonRow::setTexts(const QString &title, const QString &buttonText
 
 void SettingsButtonRow::paintIcons()
 {
-    const QColor colour = ColorRoles::textColor(AppTheme::scheme(this), m_role.constData());
+    const QColor colour = ColorRoles::textColor(AppTheme::scheme(), m_role.constData());
     m_icon->setPixmap(SvgIcon::pixmap(m_iconName, colour, 18, devicePixelRatioF()));
     m_button->setIcon(SvgIcon::icon(m_buttonIconName, colour, 18));
 }
@@ -351,7 +351,7 @@ SettingsChoiceList::SettingsChoiceList(QWidget *parent) : QWidget(parent)
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     connect(m_group, &QButtonGroup::idClicked, this, &SettingsChoiceList::chosen);
-    onThemeSwitch(this, [this] { paintIcons(); });
+    bindTheme(this, [this](const ColorScheme &) { paintIcons(); });
 }
 
 void SettingsChoiceList::addChoice(const QString &icon, const QString &objectName)
@@ -392,7 +392,7 @@ QRadioButton *SettingsChoiceList::choice(int index) const
 
 void SettingsChoiceList::paintIcons()
 {
-    const QColor primary = AppTheme::scheme(this).primary;
+    const QColor primary = AppTheme::scheme().primary;
     for (int i = 0; i < m_icons.size(); ++i)
         choice(i)->setIcon(SvgIcon::icon(m_icons[i], primary, 20));
 }

@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/localized.h"
 #include "features/tray/domain/tray_enabled_notifier.h"
 #include "features/tray/domain/tray_service.h"
@@ -18,7 +19,7 @@ TraySection::TraySection(ProviderContainer &container, QWidget *parent)
                          &AppLocalizations::trayEnableDesc);
     m_unavailable = new QLabel(card());
     m_unavailable->setObjectName(QStringLiteral("trayUnavailable"));
-    m_unavailable->setProperty(AppTheme::kRoleProperty, "error-text");
+    ColorRoles::setRole(m_unavailable, ColorRoles::kErrorText);
     m_unavailable->setWordWrap(true);
     m_unavailable->setTextFormat(Qt::PlainText);
     m_unavailable->setContentsMargins(16, 0, 12, 10);

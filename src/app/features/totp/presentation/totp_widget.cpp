@@ -162,7 +162,7 @@ void TotpWidget::showEvent(QShowEvent *event)
 
 void TotpWidget::render()
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const bool hasSecret = m_params.secret && !m_params.secret->isEmpty();
     m_row->setVisible(hasSecret);
     m_invalid->setVisible(!hasSecret);

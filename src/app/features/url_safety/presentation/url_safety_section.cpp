@@ -19,7 +19,7 @@ namespace {
 
 QWidget *flaggedRow(const VaultItem &item, const UrlCheckEntry &entry, const AppLocalizations &l, QWidget *parent)
 {
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
     const QColor red = toneColor(Tone::Red, s.dark);
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("flaggedUrlRow"));
@@ -58,7 +58,7 @@ ExpandableCard *makeUrlSafetySection(const AsyncValue<UrlSafetyReport> &state, c
 {
     const UrlSafetyReport report = state.valueOrNull().value_or(UrlSafetyReport());
     const bool checking = state.isLoading();
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
     const QColor red = toneColor(Tone::Red, s.dark);
     const int flagged = report.flaggedCount();
     auto *card = new ExpandableCard(parent);

@@ -56,7 +56,7 @@ QDialog *showShortcutsHelpDialog(QWidget *parent)
     const auto l = AppLocalizations::of(parent);
     if (!l)
         return nullptr;
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("shortcutsHelpDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -42,7 +42,7 @@ QLabel *label(const QString &text, const char *name = nullptr)
 QLabel *muted(const QString &text, const char *name = nullptr, int pixelSize = 12)
 {
     QLabel *l = label(text, name);
-    l->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(l, ColorRoles::kMuted);
     QFont font = l->font();
     font.setPixelSize(pixelSize);
     l->setFont(font);
@@ -104,12 +104,12 @@ Card card(const char *name, const QString &icon, const QString &title, const QWi
 {
     auto *frame = new QFrame;
     frame->setObjectName(QString::fromLatin1(name));
-    frame->setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(frame, ColorRoles::kCard);
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(10);
     auto *heading = new QHBoxLayout;
-    heading->addWidget(iconLabel(icon, AppTheme::scheme(on).primary, 20, on));
+    heading->addWidget(iconLabel(icon, AppTheme::scheme().primary, 20, on));
     QLabel *t = label(title, "cardTitle");
     QFont font = AppTheme::titleFont(16);
     font.setWeight(QFont::DemiBold);
@@ -130,7 +130,7 @@ QWidget *bigStat(const char *name, const QString &value, const QString &caption,
     auto *column = new QVBoxLayout(tile);
     column->setSpacing(4);
     if (!icon.isEmpty())
-        column->addWidget(iconLabel(icon, glyphColour(colour, AppTheme::scheme(on)), 20, on), 0, Qt::AlignHCenter);
+        column->addWidget(iconLabel(icon, glyphColour(colour, AppTheme::scheme()), 20, on), 0, Qt::AlignHCenter);
     QLabel *v = label(value, "statValue");
     v->setAlignment(Qt::AlignCenter);
     QFont big = AppTheme::headlineFont(24);
@@ -161,7 +161,7 @@ QWidget *typeRow(const QString &icon, const QString &caption, int count, int tot
     row->setObjectName(QStringLiteral("typeRow"));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(iconLabel(icon, glyphColour(colour, AppTheme::scheme(on)), 18, on));
+    line->addWidget(iconLabel(icon, glyphColour(colour, AppTheme::scheme()), 18, on));
     line->addWidget(label(caption, "typeName"));
     line->addWidget(bar(count, total, colour, false), 1);
     const auto l = AppLocalizations::of(on);
@@ -192,7 +192,7 @@ QWidget *coverageRow(const QString &icon, const QString &caption, int count, int
     row->setObjectName(QStringLiteral("coverageRow"));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    const QColor mutedColour = AppTheme::scheme(on).onSurfaceVariant;
+    const QColor mutedColour = AppTheme::scheme().onSurfaceVariant;
     line->addWidget(iconLabel(icon, mutedColour, 18, on));
     line->addWidget(label(caption), 1);
     if (pending) {
@@ -391,7 +391,7 @@ QFrame *tagsCard(const BodyContext &c, const VaultStatistics &st)
     for (const TagStat &tag : st.topTags) {
         auto *chip = new QFrame;
         chip->setObjectName(QStringLiteral("tagChip"));
-        chip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
+        ColorRoles::setRole(chip, ColorRoles::kChip);
         auto *line = new QHBoxLayout(chip);
         line->setContentsMargins(6, 2, 8, 2);
         line->setSpacing(4);
@@ -471,7 +471,7 @@ void VaultStatisticsPage::render()
 QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
 {
     const auto l = AppLocalizations::of(this);
-    const BodyContext c{*l, AppTheme::scheme(this), this,
+    const BodyContext c{*l, AppTheme::scheme(), this,
                         m_container.read(vaultStoreProvider).serverActions() != nullptr};
     const bool pending = isDecryptionPending(st);
     auto *body = new QWidget;

@@ -203,8 +203,8 @@ void LocalMigrationDialog::renderConnectivity()
     m_check->setEnabled(!m_checking && !m_running);
     m_check->setText(m_checking ? l->serverTestInProgress() : l->serverTestConnectivity());
     m_check->setAccessibleName(m_check->text());
-    setButtonIcon(m_check, m_checking ? QStringLiteral("refresh") : QStringLiteral("wifi"),
-                  AppTheme::scheme(this).primary, 20);
+    setButtonIcon(m_check, m_checking ? QStringLiteral("refresh") : QStringLiteral("wifi"), AppTheme::scheme().primary,
+                  20);
     m_connectivity->render(m_connectivityResult, m_url->text().trimmed(), QString(), *l);
 }
 

@@ -46,7 +46,7 @@ QPushButton *ModePickerPage::addModeCard(const QString &objectName, const QStrin
     auto *tile = new QLabel;
     tile->setFixedSize(52, 52);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(SvgIcon::pixmap(icon, AppTheme::scheme(this).primary, 28, devicePixelRatioF()));
+    tile->setPixmap(SvgIcon::pixmap(icon, AppTheme::scheme().primary, 28, devicePixelRatioF()));
     tile->setAutoFillBackground(true);
     tile->setBackgroundRole(QPalette::AlternateBase);
     Shapes::setShape(tile, Shapes::kBox);

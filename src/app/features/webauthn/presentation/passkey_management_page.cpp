@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
@@ -103,7 +104,7 @@ PasskeyManagementPage::PasskeyManagementPage(QWidget *host, ProviderContainer &c
     connect(m_frame, &PageStateFrame::retryRequested, this, [this] {
         launchReported(m_container.read(passkeyListProvider.notifier).refresh(), QStringLiteral("passkey list"));
     });
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     if (m_supported) {
         auto *add = new QPushButton;
         add->setObjectName(QStringLiteral("passkeyAddButton"));
@@ -115,7 +116,7 @@ PasskeyManagementPage::PasskeyManagementPage(QWidget *host, ProviderContainer &c
     } else {
         auto *banner = new QFrame;
         banner->setObjectName(QStringLiteral("passkeyUnsupportedBanner"));
-        banner->setProperty(AppTheme::kRoleProperty, "card");
+        ColorRoles::setRole(banner, ColorRoles::kCard);
         auto *row = new QHBoxLayout(banner);
         auto *icon = new QLabel;
         icon->setPixmap(SvgIcon::pixmap(QStringLiteral("info"), s.onSurfaceVariant, 22, devicePixelRatioF()));
@@ -174,11 +175,11 @@ void PasskeyManagementPage::render()
 
 QWidget *PasskeyManagementPage::passkeyCard(const PasskeyCredential &credential, const AppLocalizations &l)
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("passkeyCard"));
     card->setProperty("credentialId", credential.id);
-    card->setProperty(AppTheme::kRoleProperty, "card");
+    ColorRoles::setRole(card, ColorRoles::kCard);
     auto *row = new QHBoxLayout(card);
     row->setSpacing(12);
     auto *icon = new QLabel;
@@ -194,20 +195,20 @@ QWidget *PasskeyManagementPage::passkeyCard(const PasskeyCredential &credential,
         l.commonLabelValue(l.passkeyCreatedAt(), LocaleFormat::date(l, credential.createdAt.toLocalTime().date())),
         "passkeyCreated");
     created->setFont(passkeyScaledFont(font(), 0.9));
-    created->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(created, ColorRoles::kMuted);
     texts->addWidget(created);
     if (credential.lastUsedAt) {
         auto *used = passkeyLabel(
             l.commonLabelValue(l.passkeyLastUsed(), LocaleFormat::date(l, credential.lastUsedAt->toLocalTime().date())),
             "passkeyLastUsed");
         used->setFont(passkeyScaledFont(font(), 0.9));
-        used->setProperty(AppTheme::kRoleProperty, "muted");
+        ColorRoles::setRole(used, ColorRoles::kMuted);
         texts->addWidget(used);
     }
     if (credential.backupState) {
         auto *synced = passkeyLabel(l.passkeySynced(), "passkeySynced");
         synced->setFont(passkeyScaledFont(font(), 0.8, true));
-        synced->setProperty(AppTheme::kRoleProperty, "muted");
+        ColorRoles::setRole(synced, ColorRoles::kMuted);
         texts->addWidget(synced);
     }
     row->addLayout(texts, 1);

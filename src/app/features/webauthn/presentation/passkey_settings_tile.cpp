@@ -1,9 +1,11 @@
 #include "features/webauthn/presentation/passkey_settings_tile.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/overlay_page.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/theme_binding.h"
 #include "features/webauthn/domain/passkey_list_notifier.h"
 #include "features/webauthn/presentation/passkey_management_page.h"
 #include "l10n/app_localizations.h"
@@ -39,7 +41,7 @@ PasskeySettingsTile::PasskeySettingsTile(ProviderContainer &container, QWidget *
     m_subtitle->setObjectName(QStringLiteral("passkeyTileSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setProperty(AppTheme::kRoleProperty, "muted");
+    ColorRoles::setRole(m_subtitle, ColorRoles::kMuted);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     m_chevron = new QLabel(this);
@@ -56,6 +58,7 @@ PasskeySettingsTile::PasskeySettingsTile(ProviderContainer &container, QWidget *
         m_l = &l;
         render();
     });
+    bindTheme(this, [this](const ColorScheme &) { render(); });
 }
 
 QString PasskeySettingsTile::subtitle() const
@@ -99,20 +102,13 @@ void PasskeySettingsTile::render()
     else
         m_subtitle->setText(m_count < 1 ? l.passkeySettingsSubtitle() : l.passkeySettingsSubtitleCount(m_count));
     setAccessibleDescription(m_subtitle->text());
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     // In the primary colour like the settings page's other rows; muted only where it leads nowhere.
     m_icon->setPixmap(SvgIcon::pixmap(QStringLiteral("fingerprint"), m_supported ? s.primary : s.onSurfaceVariant,
                                       kPasskeyTileIconSize, devicePixelRatioF()));
     m_chevron->setPixmap(SvgIcon::pixmap(QStringLiteral("chevron-right"), s.onSurfaceVariant, 18, devicePixelRatioF()));
     // A tile that leads nowhere shows no way forward.
     m_chevron->setVisible(m_supported);
-}
-
-void PasskeySettingsTile::changeEvent(QEvent *event)
-{
-    PressableRow::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        render();
 }
 
 void PasskeySettingsTile::paintEvent(QPaintEvent *event)

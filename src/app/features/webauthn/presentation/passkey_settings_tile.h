@@ -22,7 +22,6 @@ public:
     QString accessibleText() const override;
 
 protected:
-    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -51,9 +51,8 @@ class TestTotpWidget : public QObject
     static QString shown(TotpWidget *w) { return w->findChild<QLabel *>("totpCode")->text(); }
     static bool isErrorColoured(TotpWidget *w)
     {
-        const QColor error = AppTheme::scheme(w).error;
-        return w->findChild<QLabel *>("totpCode")->property(AppTheme::kRoleProperty).toString()
-                   == QLatin1String(ColorRoles::kErrorText)
+        const QColor error = AppTheme::scheme().error;
+        return ColorRoles::role(w->findChild<QLabel *>("totpCode")) == QLatin1String(ColorRoles::kErrorText)
                && w->findChild<TotpRing *>()->color() == error;
     }
 

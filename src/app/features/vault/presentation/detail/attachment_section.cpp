@@ -108,7 +108,7 @@ void AttachmentSection::render()
     const auto l = textsOf(this);
     if (!l)
         return;
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     // Rebuilt whole: the list is short, and a button that was clicked goes once its click is done.
     if (m_body) {
         m_body->hide();
@@ -153,7 +153,7 @@ void AttachmentSection::render()
 QWidget *AttachmentSection::makeRow(const AttachmentItem &attachment, QWidget *parent)
 {
     const auto l = AppLocalizations::of(this);
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const bool hasKey = attachment.keyBytes.has_value();
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("attachment_") + attachment.id);

@@ -49,7 +49,7 @@ QLabel *chip(const QString &name, const QString &glyph, const QString &text, QWi
     QFont f = label->font();
     f.setPixelSize(11);
     label->setFont(f);
-    label->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
+    ColorRoles::setRole(label, ColorRoles::kChip);
     if (!glyph.isEmpty())
         label->setProperty("glyph", glyph);
     return label;
@@ -86,12 +86,22 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("detailHeader"));
-    const QColor color = typeColor(item.type, s);
     m_grid = new QGridLayout(this);
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setHorizontalSpacing(14);
     m_grid->setVerticalSpacing(8);
+    m_grid->addWidget(avatarLabel(container, item, s), 0, 0, Qt::AlignTop);
+    m_grid->addWidget(titleColumn(item, context, l, s), 0, 1);
+    m_grid->setColumnStretch(1, 1);
+    m_buttons = new QWidget(this);
+    m_buttons->setObjectName(QStringLiteral("headerActions"));
+    addButtons(item, context, l, s);
+    placeButtons(true);
+}
 
+QLabel *DetailHeader::avatarLabel(ProviderContainer &container, const VaultItem &item, const ColorScheme &s)
+{
+    const QColor color = typeColor(item.type, s);
     auto *avatar = new QLabel(this);
     avatar->setObjectName(QStringLiteral("avatar"));
     avatar->setProperty("glyph", typeIcon(item.type));
@@ -107,13 +117,17 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
         avatar->setPixmap(avatarPixmap(typeIcon(item.type), color, dpr));
     }
     avatar->setFixedSize(48, 48);
-    m_grid->addWidget(avatar, 0, 0, Qt::AlignTop);
+    return avatar;
+}
 
-    auto *titleColumn = new QWidget(this);
-    auto *tc = new QVBoxLayout(titleColumn);
+QWidget *DetailHeader::titleColumn(const VaultItem &item, const Context &context, const AppLocalizations &l,
+                                   const ColorScheme &s)
+{
+    auto *column = new QWidget(this);
+    auto *tc = new QVBoxLayout(column);
     tc->setContentsMargins(0, 0, 0, 0);
     tc->setSpacing(4);
-    auto *name = new QLabel(item.name, titleColumn);
+    auto *name = new QLabel(item.name, column);
     name->setObjectName(QStringLiteral("detailName"));
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
@@ -121,17 +135,17 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
     tc->addWidget(name);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(6);
-    chips->addWidget(chip(QStringLiteral("detailType"), QString(), vaultItemTypeLabel(l, item.type), titleColumn));
+    chips->addWidget(chip(QStringLiteral("detailType"), QString(), vaultItemTypeLabel(l, item.type), column));
     if (context.orgLabel)
-        chips->addWidget(chip(QStringLiteral("orgBadge"), QStringLiteral("business"), *context.orgLabel, titleColumn));
+        chips->addWidget(chip(QStringLiteral("orgBadge"), QStringLiteral("business"), *context.orgLabel, column));
     chips->addStretch();
     tc->addLayout(chips);
     if (context.folderName) {
         auto *folderLine = new QHBoxLayout;
         folderLine->setSpacing(4);
-        auto *icon = new QLabel(titleColumn);
+        auto *icon = new QLabel(column);
         icon->setPixmap(SvgIcon::pixmap(QStringLiteral("folder"), s.onSurfaceVariant, 14, devicePixelRatioF()));
-        auto *folder = new QLabel(titleColumn);
+        auto *folder = new QLabel(column);
         folder->setObjectName(QStringLiteral("folderName"));
         folder->setTextFormat(Qt::PlainText);
         folder->setText(*context.folderName);
@@ -140,11 +154,12 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
         folderLine->addWidget(folder, 1);
         tc->addLayout(folderLine);
     }
-    m_grid->addWidget(titleColumn, 0, 1);
-    m_grid->setColumnStretch(1, 1);
+    return column;
+}
 
-    m_buttons = new QWidget(this);
-    m_buttons->setObjectName(QStringLiteral("headerActions"));
+void DetailHeader::addButtons(const VaultItem &item, const Context &context, const AppLocalizations &l,
+                              const ColorScheme &s)
+{
     auto *bl = new QHBoxLayout(m_buttons);
     bl->setContentsMargins(0, 0, 0, 0);
     bl->setSpacing(2);
@@ -162,17 +177,7 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
     if (context.offersFill && isLogin && (nonEmpty(item.login->username) || nonEmpty(item.login->password)))
         add(QStringLiteral("quickFill"), QStringLiteral("input"), s.onSurfaceVariant, l.vaultQuickFill(),
             &DetailHeader::quickFillClicked);
-    // A toggle whose state a screen reader announces and can change; a favourite's star is filled.
-    auto *favorite = new ToggleToolButton(m_buttons);
-    const QColor starColor = item.favorite ? SignalColors::favorite(s) : s.onSurfaceVariant;
-    styleIconButton(favorite, QStringLiteral("favorite"), QStringLiteral("star"), starColor, l.vaultFavorite(), 20);
-    favorite->setProperty("filled", item.favorite);
-    favorite->setChecked(item.favorite);
-    Shapes::setShape(favorite, Shapes::kPlainToggle);
-    if (item.favorite)
-        favorite->setIcon(QIcon(SvgIcon::filledPixmap(QStringLiteral("star"), starColor, 20, devicePixelRatioF())));
-    connect(favorite, &QToolButton::clicked, this, &DetailHeader::favoriteClicked);
-    bl->addWidget(favorite);
+    bl->addWidget(favoriteToggle(item, l, s));
     if (!context.offersTrash) {
         add(QStringLiteral("edit"), QStringLiteral("pencil"), s.onSurfaceVariant, l.vaultEdit(),
             &DetailHeader::editClicked);
@@ -189,7 +194,21 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
         add(QStringLiteral("deleteForever"), QStringLiteral("delete-forever"), s.error, l.trashDeleteForever(),
             &DetailHeader::deleteForeverClicked);
     }
-    placeButtons(true);
+}
+
+QToolButton *DetailHeader::favoriteToggle(const VaultItem &item, const AppLocalizations &l, const ColorScheme &s)
+{
+    // A toggle whose state a screen reader announces and can change; a favourite's star is filled.
+    auto *favorite = new ToggleToolButton(m_buttons);
+    const QColor starColor = item.favorite ? SignalColors::favorite(s) : s.onSurfaceVariant;
+    styleIconButton(favorite, QStringLiteral("favorite"), QStringLiteral("star"), starColor, l.vaultFavorite(), 20);
+    favorite->setProperty("filled", item.favorite);
+    favorite->setChecked(item.favorite);
+    Shapes::setShape(favorite, Shapes::kPlainToggle);
+    if (item.favorite)
+        favorite->setIcon(QIcon(SvgIcon::filledPixmap(QStringLiteral("star"), starColor, 20, devicePixelRatioF())));
+    connect(favorite, &QToolButton::clicked, this, &DetailHeader::favoriteClicked);
+    return favorite;
 }
 
 void DetailHeader::placeButtons(bool oneRow)

@@ -11,6 +11,7 @@ class AppLocalizations;
 class ProviderContainer;
 class QGridLayout;
 class QLabel;
+class QToolButton;
 
 // The top of the item detail: avatar, name, type chip, organisation badge, folder line and
 // the item's actions. The buttons only report clicks; the panel decides what they do.
@@ -51,6 +52,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QLabel *avatarLabel(ProviderContainer &container, const VaultItem &item, const ColorScheme &scheme);
+    // The name, the kind and organisation chips, and the folder.
+    QWidget *titleColumn(const VaultItem &item, const Context &context, const AppLocalizations &l,
+                         const ColorScheme &scheme);
+    // The item's actions, as the context offers them, into m_buttons.
+    void addButtons(const VaultItem &item, const Context &context, const AppLocalizations &l,
+                    const ColorScheme &scheme);
+    QToolButton *favoriteToggle(const VaultItem &item, const AppLocalizations &l, const ColorScheme &scheme);
     void placeButtons(bool oneRow);
 
     QGridLayout *m_grid;

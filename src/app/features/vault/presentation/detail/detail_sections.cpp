@@ -437,7 +437,7 @@ QWidget *makeTagsSection(const QStringList &tags, const DetailSectionContext &c,
     for (const QString &tag : tags) {
         auto *chip = new QFrame(w);
         chip->setObjectName(QStringLiteral("tagChip"));
-        chip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
+        ColorRoles::setRole(chip, ColorRoles::kChip);
         auto *cl = new QHBoxLayout(chip);
         cl->setContentsMargins(6, 2, 8, 2);
         cl->setSpacing(4);

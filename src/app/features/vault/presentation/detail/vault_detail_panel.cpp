@@ -54,7 +54,7 @@ QWidget *copiedBanner(const QString &text, QWidget *parent)
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(12, 8, 12, 8);
     auto *icon = new QLabel(banner);
-    icon->setPixmap(SvgIcon::pixmap(QStringLiteral("check-circle"), AppTheme::scheme(parent).onSuccessContainer, 16,
+    icon->setPixmap(SvgIcon::pixmap(QStringLiteral("check-circle"), AppTheme::scheme().onSuccessContainer, 16,
                                     parent->devicePixelRatioF()));
     auto *label = new QLabel(text, banner);
     label->setObjectName(QStringLiteral("copiedText"));
@@ -331,37 +331,15 @@ DetailHeader::Context VaultDetailPanel::headerContext() const
 QWidget *VaultDetailPanel::buildContent()
 {
     const auto l = AppLocalizations::of(this);
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const VaultItem &item = m_item;
-
-    const DetailHeader::Context context = headerContext();
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("detailContent"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-
-    auto *header = new DetailHeader(m_container, item, context, *l, s, content);
-    column->addWidget(header);
-    const auto launch = [this](QCoro::Task<> task) { launchReported(std::move(task), QStringLiteral("item detail")); };
-    connect(header, &DetailHeader::openUrlClicked, this, [this] {
-        runGuarded([this] {
-            if (m_item.login && !m_item.login->uris.isEmpty())
-                Q_EMIT launchRequested(m_item.login->uris.first(), m_item);
-        });
-    });
-    connect(header, &DetailHeader::quickFillClicked, this,
-            [this] { runGuarded([this] { Q_EMIT quickFillRequested(m_item); }); });
-    connect(header, &DetailHeader::favoriteClicked, this, [this] {
-        const QString id = m_item.id;
-        launchReported(toggleFavoriteIn(m_container, id), QStringLiteral("favourite"));
-    });
-    connect(header, &DetailHeader::moveToTrashClicked, this, [this, launch] { launch(trashAction(false)); });
-    connect(header, &DetailHeader::editClicked, this, [this] { runGuarded([this] { Q_EMIT editRequested(m_item); }); });
-    connect(header, &DetailHeader::restoreClicked, this, [this, launch] { launch(trashAction(true)); });
-    connect(header, &DetailHeader::deleteForeverClicked, this, &VaultDetailPanel::confirmPermanentDelete);
-
+    column->addWidget(buildHeader(*l, s, content));
     if (m_copiedField)
         column->addWidget(copiedBanner(l->vaultCopied(), content));
 
@@ -379,6 +357,38 @@ QWidget *VaultDetailPanel::buildContent()
                            m_showPrivateKey,
                            m_container.read(urlSafetyMarksProvider),
                            m_totp};
+    bindSectionActions(c);
+    addSections(column, c, content);
+    column->addStretch();
+    return content;
+}
+
+DetailHeader *VaultDetailPanel::buildHeader(const AppLocalizations &l, const ColorScheme &s, QWidget *content)
+{
+    auto *header = new DetailHeader(m_container, m_item, headerContext(), l, s, content);
+    const auto launch = [this](QCoro::Task<> task) { launchReported(std::move(task), QStringLiteral("item detail")); };
+    connect(header, &DetailHeader::openUrlClicked, this, [this] {
+        runGuarded([this] {
+            if (m_item.login && !m_item.login->uris.isEmpty())
+                Q_EMIT launchRequested(m_item.login->uris.first(), m_item);
+        });
+    });
+    connect(header, &DetailHeader::quickFillClicked, this,
+            [this] { runGuarded([this] { Q_EMIT quickFillRequested(m_item); }); });
+    connect(header, &DetailHeader::favoriteClicked, this, [this] {
+        const QString id = m_item.id;
+        launchReported(toggleFavoriteIn(m_container, id), QStringLiteral("favourite"));
+    });
+    connect(header, &DetailHeader::moveToTrashClicked, this, [this, launch] { launch(trashAction(false)); });
+    connect(header, &DetailHeader::editClicked, this, [this] { runGuarded([this] { Q_EMIT editRequested(m_item); }); });
+    connect(header, &DetailHeader::restoreClicked, this, [this, launch] { launch(trashAction(true)); });
+    connect(header, &DetailHeader::deleteForeverClicked, this, &VaultDetailPanel::confirmPermanentDelete);
+    return header;
+}
+
+void VaultDetailPanel::bindSectionActions(DetailSectionContext &c)
+{
+    const auto launch = [this](QCoro::Task<> task) { launchReported(std::move(task), QStringLiteral("item detail")); };
     c.copy = [this, launch](QString value, QString key) { launch(copy(value, key)); };
     c.toggleVisible = [this](QString key) { toggleVisible(key); };
     c.togglePrivateKey = [this] { togglePrivateKey(); };
@@ -389,7 +399,11 @@ QWidget *VaultDetailPanel::buildContent()
     c.totpAsText = !m_features.totpCode;
     c.mask = m_features.mask;
     c.container = &m_container;
+}
 
+void VaultDetailPanel::addSections(QVBoxLayout *column, const DetailSectionContext &c, QWidget *content)
+{
+    const VaultItem &item = m_item;
     switch (item.type) {
     case CipherType::Login:
         if (item.login)
@@ -427,6 +441,4 @@ QWidget *VaultDetailPanel::buildContent()
         column->addWidget(m_attachments);
         m_attachments->show();
     }
-    column->addStretch();
-    return content;
 }

@@ -17,6 +17,7 @@
 
 class AttachmentSection;
 class ClockTimer;
+struct DetailSectionContext;
 class ProviderContainer;
 class QScrollArea;
 class QVBoxLayout;
@@ -75,6 +76,12 @@ private:
     void render();
     DetailHeader::Context headerContext() const;
     QWidget *buildContent();
+    // The header with its actions wired to the panel's.
+    DetailHeader *buildHeader(const AppLocalizations &l, const ColorScheme &scheme, QWidget *content);
+    // What the sections' rows do: copy, show, open, through the panel.
+    void bindSectionActions(DetailSectionContext &c);
+    // The sections of the item's kind, then its notes, tags, fields and attachments.
+    void addSections(QVBoxLayout *column, const DetailSectionContext &c, QWidget *content);
     QCoro::Task<> copyField(QString value);
     void toggleField(int index);
     void togglePrivateKey();

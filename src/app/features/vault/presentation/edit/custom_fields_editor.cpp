@@ -40,7 +40,7 @@ constexpr CustomFieldType kMenuTypes[] = {CustomFieldType::Text, CustomFieldType
 CustomFieldsEditor::CustomFieldsEditor(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("customFields"));
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -171,7 +171,7 @@ void CustomFieldsEditor::rebuildRows()
 QWidget *CustomFieldsEditor::makeRow(int index)
 {
     const AppLocalizations &l = *m_l10n;
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const CustomField &field = m_fields[index];
     auto *row = new QWidget(this);
     row->setObjectName(QStringLiteral("fieldRow"));

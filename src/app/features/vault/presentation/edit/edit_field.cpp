@@ -1,6 +1,7 @@
 #include "features/vault/presentation/edit/edit_field.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ EditField::EditField(const QString &label, bool required, int lines, Kind kind, 
     column->setSpacing(4);
     m_label = new QLabel(label, this);
     m_label->setObjectName(QStringLiteral("fieldLabel"));
-    m_label->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(m_label, ColorRoles::kMuted);
     column->addWidget(m_label);
 
     m_row = new QHBoxLayout;
@@ -73,7 +74,7 @@ EditField::EditField(const QString &label, bool required, int lines, Kind kind, 
 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("fieldError"));
-    m_error->setProperty(AppTheme::kRoleProperty, QStringLiteral("error-text"));
+    ColorRoles::setRole(m_error, ColorRoles::kErrorText);
     m_error->hide();
     column->addWidget(m_error);
 }

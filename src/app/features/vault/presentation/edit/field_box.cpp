@@ -1,6 +1,7 @@
 #include "features/vault/presentation/edit/field_box.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/svg_icon.h"
 
 #include <QHBoxLayout>
@@ -12,17 +13,17 @@ FieldBox::FieldBox(const QString &icon, QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground);
-    setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));
+    ColorRoles::setRole(this, ColorRoles::kCard);
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(12, 8, 8, 8);
     auto *glyph = new QLabel(this);
-    glyph->setPixmap(SvgIcon::pixmap(icon, AppTheme::scheme(this).onSurfaceVariant, 18, devicePixelRatioF()));
+    glyph->setPixmap(SvgIcon::pixmap(icon, AppTheme::scheme().onSurfaceVariant, 18, devicePixelRatioF()));
     m_row->addWidget(glyph);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("fieldLabel"));
-    m_label->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(m_label, ColorRoles::kMuted);
     m_value = new QLabel(this);
     m_value->setObjectName(QStringLiteral("value"));
     column->addWidget(m_label);
@@ -38,7 +39,7 @@ void FieldBox::setLabel(const QString &label)
 void FieldBox::setValue(const QString &text, bool muted, bool italic)
 {
     m_value->setText(text);
-    m_value->setProperty(AppTheme::kRoleProperty, muted ? QStringLiteral("muted") : QString());
+    ColorRoles::setRole(m_value, muted ? ColorRoles::kMuted : nullptr);
     QFont f = m_value->font();
     f.setItalic(italic);
     m_value->setFont(f);

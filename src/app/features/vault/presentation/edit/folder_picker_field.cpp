@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/errors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/divider.h"
 #include "core/widgets/svg_icon.h"
@@ -40,7 +41,7 @@ FolderPickerField::FolderPickerField(QWidget *parent) : FieldBox(QStringLiteral(
 {
     setObjectName(QStringLiteral("folderField"));
     auto *arrow = new QLabel(QStringLiteral("▾"), this);
-    arrow->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(arrow, ColorRoles::kMuted);
     addTrailing(arrow);
     connect(this, &FieldBox::clicked, this, [this] { pick(); });
 }
@@ -88,7 +89,7 @@ QDialog *FolderPickerField::pick()
     if (!m_l10n)
         return nullptr;
     const AppLocalizations &l = *m_l10n;
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     auto *dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("folderDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -183,7 +184,7 @@ QDialog *FolderPickerField::showCreateDialog()
     title->setFont(AppTheme::titleFont(18));
     layout->addWidget(title);
     auto *label = new QLabel(l.vaultFieldName(), dialog);
-    label->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(label, ColorRoles::kMuted);
     layout->addWidget(label);
     auto *name = new QLineEdit(dialog);
     name->setObjectName(QStringLiteral("folderName"));

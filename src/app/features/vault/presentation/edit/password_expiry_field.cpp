@@ -24,7 +24,7 @@ PasswordExpiryField::PasswordExpiryField(QWidget *parent) : FieldBox(QStringLite
     m_clear = new QToolButton(this);
     m_clear->setObjectName(QStringLiteral("clearExpiry"));
     m_clear->setAutoRaise(true);
-    m_clear->setIcon(SvgIcon::icon(QStringLiteral("close"), AppTheme::scheme(this).onSurfaceVariant, 16));
+    m_clear->setIcon(SvgIcon::icon(QStringLiteral("close"), AppTheme::scheme().onSurfaceVariant, 16));
     addTrailing(m_clear);
     connect(m_clear, &QToolButton::clicked, this, [this] { Q_EMIT dateChanged(std::nullopt); });
     render();

@@ -1,6 +1,7 @@
 #include "features/vault/presentation/edit/reprompt_toggle.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/svg_icon.h"
 
 #include <QCheckBox>
@@ -16,7 +17,7 @@ RepromptToggle::RepromptToggle(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     auto *icon = new QLabel(this);
-    icon->setPixmap(SvgIcon::pixmap(QStringLiteral("lock"), AppTheme::scheme(this).primary, 20, devicePixelRatioF()));
+    icon->setPixmap(SvgIcon::pixmap(QStringLiteral("lock"), AppTheme::scheme().primary, 20, devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
@@ -25,7 +26,7 @@ RepromptToggle::RepromptToggle(QWidget *parent) : QWidget(parent)
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     m_subtitle->setWordWrap(true);
-    m_subtitle->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(m_subtitle, ColorRoles::kMuted);
     QFont small = m_subtitle->font();
     small.setPixelSize(12);
     m_subtitle->setFont(small);

@@ -1,6 +1,7 @@
 #include "features/vault/presentation/edit/tags_editor.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/svg_icon.h"
 
@@ -13,12 +14,12 @@
 TagsEditor::TagsEditor(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tags"));
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     m_heading = new QLabel(this);
-    m_heading->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(m_heading, ColorRoles::kMuted);
     column->addWidget(m_heading);
     m_chips = new QWidget(this);
     m_chips->setObjectName(QStringLiteral("chips"));
@@ -75,7 +76,7 @@ void TagsEditor::renderChips()
         chip->deleteLater();
         delete item;
     }
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     for (const QString &tag : std::as_const(m_tags)) {
         auto *chip = new QToolButton(m_chips);
         chip->setObjectName(QStringLiteral("chip"));
@@ -83,7 +84,7 @@ void TagsEditor::renderChips()
         chip->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onSurfaceVariant, 14));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setLayoutDirection(Qt::RightToLeft);
-        chip->setProperty(AppTheme::kRoleProperty, QStringLiteral("chip"));
+        ColorRoles::setRole(chip, ColorRoles::kChip);
         flow->addWidget(chip);
         connect(chip, &QToolButton::clicked, this, [this, tag] {
             QStringList rest = m_tags;

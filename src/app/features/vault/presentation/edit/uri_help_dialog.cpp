@@ -2,6 +2,7 @@
 
 #include "core/services/uri_templates.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_roles.h"
 #include "core/widgets/divider.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
@@ -20,7 +21,7 @@ UriHelpDialog::UriHelpDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("uriHelpDialog"));
     setMinimumWidth(420);
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
@@ -63,7 +64,7 @@ UriHelpDialog::UriHelpDialog(QWidget *parent) : QDialog(parent)
         auto *scheme = new QLabel(t.scheme + QStringLiteral("://"), content);
         scheme->setObjectName(QStringLiteral("scheme_") + t.scheme);
         scheme->setFont(mono);
-        scheme->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+        ColorRoles::setRole(scheme, ColorRoles::kMuted);
         rows->addWidget(glyph, i, 0);
         rows->addWidget(label, i, 1);
         rows->addWidget(scheme, i, 2);

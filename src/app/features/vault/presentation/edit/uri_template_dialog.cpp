@@ -63,7 +63,7 @@ protected:
 UriTemplateDialog::UriTemplateDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("uriTemplateDialog"));
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);

@@ -185,7 +185,7 @@ QToolButton *VaultEditPage::eyeButton(QWidget *parent, const QString &objectName
 
 void VaultEditPage::paintEye(QToolButton *button, bool masked)
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     button->setIcon(SvgIcon::icon(masked ? QStringLiteral("eye") : QStringLiteral("eye-off"), s.onSurfaceVariant, 18));
     if (m_l10n) {
         button->setToolTip(masked ? m_l10n->vaultShowValue() : m_l10n->vaultHideValue());
@@ -236,7 +236,7 @@ QWidget *VaultEditPage::loginFields()
     m_addUri = new QPushButton(group);
     m_addUri->setObjectName(QStringLiteral("addUri"));
     m_addUri->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
-    m_addUri->setIcon(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme(this).primary, 16));
+    m_addUri->setIcon(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme().primary, 16));
     m_addUri->setAutoDefault(false);
     connect(m_addUri, &QPushButton::clicked, this, [this] { addUriRow(QString()); });
     auto *closingRow = new QHBoxLayout;
@@ -253,8 +253,8 @@ EditField *VaultEditPage::passwordField(const LoginDetails &login)
     m_password = field("password");
     m_password->setText(valueOf(login.password));
     m_password->setMasked(m_obscurePassword);
-    m_password->lineEdit()->addAction(
-        SvgIcon::icon(QStringLiteral("lock"), AppTheme::scheme(this).onSurfaceVariant, 16), QLineEdit::LeadingPosition);
+    m_password->lineEdit()->addAction(SvgIcon::icon(QStringLiteral("lock"), AppTheme::scheme().onSurfaceVariant, 16),
+                                      QLineEdit::LeadingPosition);
     m_password->addTrailing(passwordGeneratorButton(m_password));
     m_passwordEye = eyeButton(m_password, QStringLiteral("passwordEye"));
     paintEye(m_passwordEye, m_obscurePassword);
@@ -275,7 +275,7 @@ void VaultEditPage::addUriRow(const QString &text)
     auto *remove = new QToolButton(row);
     remove->setObjectName(QStringLiteral("removeUri"));
     remove->setAutoRaise(true);
-    remove->setIcon(SvgIcon::icon(QStringLiteral("close"), AppTheme::scheme(this).onSurfaceVariant, 16));
+    remove->setIcon(SvgIcon::icon(QStringLiteral("close"), AppTheme::scheme().onSurfaceVariant, 16));
     row->addTrailing(remove);
     connect(remove, &QToolButton::clicked, this, [this, row] {
         QMetaObject::invokeMethod(

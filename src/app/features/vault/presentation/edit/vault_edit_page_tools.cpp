@@ -26,7 +26,7 @@ QToolButton *VaultEditPage::passwordGeneratorButton(QWidget *parent)
     m_generatePassword = new QToolButton(parent);
     m_generatePassword->setObjectName(QStringLiteral("generatePassword"));
     m_generatePassword->setAutoRaise(true);
-    m_generatePassword->setIcon(SvgIcon::icon(QStringLiteral("sparkle"), AppTheme::scheme(this).primary, 18));
+    m_generatePassword->setIcon(SvgIcon::icon(QStringLiteral("sparkle"), AppTheme::scheme().primary, 18));
     connect(m_generatePassword, &QToolButton::clicked, this, [this] {
         // Copies are cleared from the clipboard 30 s later like every other copied secret.
         ProviderContainer *container = &m_container;
@@ -52,7 +52,7 @@ QToolButton *VaultEditPage::emailAliasButton(QWidget *parent)
     m_generateAlias = new QToolButton(parent);
     m_generateAlias->setObjectName(QStringLiteral("generateAlias"));
     m_generateAlias->setAutoRaise(true);
-    m_generateAlias->setIcon(SvgIcon::icon(QStringLiteral("at-sign"), AppTheme::scheme(this).primary, 18));
+    m_generateAlias->setIcon(SvgIcon::icon(QStringLiteral("at-sign"), AppTheme::scheme().primary, 18));
     connect(m_generateAlias, &QToolButton::clicked, this, [this] {
         QPointer<VaultEditPage> self(this);
         EmailAliasDialog::ask(m_container, this, [self](const QString &alias) {
@@ -68,7 +68,7 @@ void VaultEditPage::addUriTemplateButton(EditField *row)
     auto *button = new QToolButton(row);
     button->setObjectName(QStringLiteral("uriTemplate"));
     button->setAutoRaise(true);
-    button->setIcon(SvgIcon::icon(QStringLiteral("add-link"), AppTheme::scheme(this).onSurfaceVariant, 18));
+    button->setIcon(SvgIcon::icon(QStringLiteral("add-link"), AppTheme::scheme().onSurfaceVariant, 18));
     if (m_l10n) {
         button->setToolTip(m_l10n->uriTemplateTitle());
         button->setAccessibleName(m_l10n->uriTemplateTitle());
@@ -88,7 +88,7 @@ QToolButton *VaultEditPage::uriHelpButton(QWidget *parent)
     m_uriHelp = new QToolButton(parent);
     m_uriHelp->setObjectName(QStringLiteral("uriHelp"));
     m_uriHelp->setAutoRaise(true);
-    m_uriHelp->setIcon(SvgIcon::icon(QStringLiteral("help"), AppTheme::scheme(this).onSurfaceVariant, 18));
+    m_uriHelp->setIcon(SvgIcon::icon(QStringLiteral("help"), AppTheme::scheme().onSurfaceVariant, 18));
     connect(m_uriHelp, &QToolButton::clicked, this, [this] { UriHelpDialog::showOver(this); });
     return m_uriHelp;
 }
@@ -98,7 +98,7 @@ QPushButton *VaultEditPage::sshKeyGenerateButton(QWidget *parent)
     m_generateSshKey = new QPushButton(parent);
     m_generateSshKey->setObjectName(QStringLiteral("generateSshKey"));
     m_generateSshKey->setProperty(AppTheme::kVariantProperty, QStringLiteral("outlined"));
-    m_generateSshKey->setIcon(SvgIcon::icon(QStringLiteral("sparkle"), AppTheme::scheme(this).primary, 18));
+    m_generateSshKey->setIcon(SvgIcon::icon(QStringLiteral("sparkle"), AppTheme::scheme().primary, 18));
     m_generateSshKey->setAutoDefault(false);
     connect(m_generateSshKey, &QPushButton::clicked, this, &VaultEditPage::chooseSshKeyType);
     return m_generateSshKey;

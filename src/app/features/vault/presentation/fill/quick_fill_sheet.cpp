@@ -17,7 +17,7 @@ FillRow::FillRow(const QString &label, const QString &value, bool obscure, const
                  std::function<void()> copy, QWidget *parent)
     : QWidget(parent), m_value(value), m_hidden(obscure), m_showText(l.vaultShowValue()), m_hideText(l.vaultHideValue())
 {
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
     row->setSpacing(8);
@@ -66,7 +66,7 @@ void FillRow::render()
     if (!m_toggle)
         return;
     const QString text = m_hidden ? m_showText : m_hideText;
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     m_toggle->setIcon(
         SvgIcon::icon(m_hidden ? QStringLiteral("eye") : QStringLiteral("eye-off"), s.onSurfaceVariant, 18));
     m_toggle->setToolTip(text);
@@ -78,7 +78,7 @@ QuickFillSheet::QuickFillSheet(const std::optional<QString> &username, const std
     : QDialog(parent)
 {
     const auto l = AppLocalizations::of(parent);
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("quickFillSheet"));
     setWindowTitle(l->vaultQuickFillTitle());

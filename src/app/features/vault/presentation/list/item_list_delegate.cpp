@@ -48,11 +48,6 @@ QColor typeColor(CipherType type, const ColorScheme &s)
     return s.primary;
 }
 
-const QWidget *viewOf(const QStyleOptionViewItem &option)
-{
-    return option.widget;
-}
-
 } // namespace
 
 ItemListDelegate::ItemListDelegate(ItemListModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model)
@@ -125,45 +120,55 @@ QSize ItemListDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex
 void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ListEntry &e = m_model->entry(index.row());
-    const ColorScheme s = AppTheme::scheme(viewOf(option));
+    const ColorScheme s = AppTheme::scheme();
     const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect.adjusted(6, 2, -6, -2);
-
     if (e.isHeader) {
-        QFont f = option.font;
-        f.setPointSizeF(f.pointSizeF() * 0.85);
-        f.setBold(true);
-        p->setFont(f);
-        const int mid = r.center().y();
-        p->drawPixmap(r.left() + 4, mid - 8, icon(QStringLiteral("folder"), s.primary, 16, dpr));
-        const QString name = e.folder ? e.folder->name : noFolderText;
-        QFontMetrics fm(f);
-        const int textLeft = r.left() + 26;
-        const QString text = fm.elidedText(name, Qt::ElideRight, r.width() - 70);
-        p->setPen(s.primary);
-        p->drawText(QRect(textLeft, r.top(), r.width(), r.height()), Qt::AlignVCenter, text);
-        const int lineLeft = textLeft + fm.horizontalAdvance(text) + 8;
-        p->setPen(QPen(s.outlineVariant, 1));
-        p->drawLine(lineLeft, mid, r.right() - 20, mid);
-        p->setPen(QPen(s.primary, 1.5));
-        p->drawLine(r.right() - 12, mid - 4, r.right() - 8, mid);
-        p->drawLine(r.right() - 8, mid, r.right() - 12, mid + 4);
-        p->restore();
-        return;
+        paintHeader(p, option.font, e, r, s, dpr);
+    } else {
+        const bool hovered = option.state & QStyle::State_MouseOver;
+        if (m_model->isSelected(e) || hovered) {
+            const QColor bg = m_model->isSelected(e) ? AppTheme::selectedRowFill(s) : AppTheme::hoveredRowFill(s);
+            QPainterPath path;
+            path.addRoundedRect(r, 10, 10);
+            p->fillPath(path, bg);
+        }
+        const int left = paintLeading(p, e, r, s, dpr);
+        const int right = paintTrailing(p, e, r, s, dpr);
+        paintTexts(p, option.font, e, QRect(left, r.top(), right - left - 8, r.height()), s);
     }
+    p->restore();
+}
 
+void ItemListDelegate::paintHeader(QPainter *p, const QFont &font, const ListEntry &e, const QRect &r,
+                                   const ColorScheme &s, qreal dpr) const
+{
+    QFont f = font;
+    f.setPointSizeF(f.pointSizeF() * 0.85);
+    f.setBold(true);
+    p->setFont(f);
+    const int mid = r.center().y();
+    p->drawPixmap(r.left() + 4, mid - 8, icon(QStringLiteral("folder"), s.primary, 16, dpr));
+    const QString name = e.folder ? e.folder->name : noFolderText;
+    QFontMetrics fm(f);
+    const int textLeft = r.left() + 26;
+    const QString text = fm.elidedText(name, Qt::ElideRight, r.width() - 70);
+    p->setPen(s.primary);
+    p->drawText(QRect(textLeft, r.top(), r.width(), r.height()), Qt::AlignVCenter, text);
+    const int lineLeft = textLeft + fm.horizontalAdvance(text) + 8;
+    p->setPen(QPen(s.outlineVariant, 1));
+    p->drawLine(lineLeft, mid, r.right() - 20, mid);
+    p->setPen(QPen(s.primary, 1.5));
+    p->drawLine(r.right() - 12, mid - 4, r.right() - 8, mid);
+    p->drawLine(r.right() - 8, mid, r.right() - 12, mid + 4);
+}
+
+int ItemListDelegate::paintLeading(QPainter *p, const ListEntry &e, const QRect &r, const ColorScheme &s,
+                                   qreal dpr) const
+{
     const bool compact = m_model->compact();
-    const bool selected = m_model->isSelected(e);
-    const bool hovered = option.state & QStyle::State_MouseOver;
-    if (selected || hovered) {
-        const QColor bg = selected ? AppTheme::selectedRowFill(s) : AppTheme::hoveredRowFill(s);
-        QPainterPath path;
-        path.addRoundedRect(r, 10, 10);
-        p->fillPath(path, bg);
-    }
-
     int x = r.left() + 10;
     const int mid = r.center().y();
     if (m_model->multiSelect()) {
@@ -184,9 +189,14 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->drawEllipse(QPoint(x + radius, mid), radius, radius);
     const int iconSize = compact ? 14 : 18;
     paintAvatarIcon(p, e, QRect(x + radius - iconSize / 2, mid - iconSize / 2, iconSize, iconSize), tint, dpr);
-    x += 2 * radius + 12;
+    return x + 2 * radius + 12;
+}
 
+int ItemListDelegate::paintTrailing(QPainter *p, const ListEntry &e, const QRect &r, const ColorScheme &s,
+                                    qreal dpr) const
+{
     // Trailing marks, right to left: re-prompt lock, favourite star, organisation.
+    const int mid = r.center().y();
     int right = r.right() - 8;
     const auto mark = [&](const QString &name, const QColor &color) {
         p->drawPixmap(right - 16, mid - 8, icon(name, color, 16, dpr));
@@ -198,8 +208,8 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         mark(QStringLiteral("star"), SignalColors::favorite(s));
     if (e.shell->organizationId)
         mark(QStringLiteral("server"), s.onSurfaceVariant);
-    const QRect fill = quickFillRect(option.rect.adjusted(6, 2, -6, -2), e);
-    const QRect open = quickOpenRect(option.rect.adjusted(6, 2, -6, -2), e);
+    const QRect fill = quickFillRect(r, e);
+    const QRect open = quickOpenRect(r, e);
     if (fill.isValid()) {
         p->drawPixmap(fill.center().x() - 8, fill.center().y() - 8,
                       icon(QStringLiteral("copy"), s.onSurfaceVariant, 16, dpr));
@@ -210,20 +220,28 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
                       icon(QStringLiteral("globe"), s.onSurfaceVariant, 16, dpr));
         right = open.left();
     }
+    return right;
+}
 
-    QFont title = option.font;
+void ItemListDelegate::paintTexts(QPainter *p, const QFont &font, const ListEntry &e, const QRect &box,
+                                  const ColorScheme &s) const
+{
+    const bool compact = m_model->compact();
+    const int x = box.left();
+    const int width = box.width();
+    const int mid = box.center().y();
+    QFont title = font;
     title.setWeight(QFont::Medium);
     if (compact)
         title.setPixelSize(13);
     const QFontMetrics tfm(title);
-    const int width = right - x - 8;
     p->setFont(title);
     p->setPen(s.onSurface);
     const std::optional<QString> subtitle = ItemListModel::secondLine(e, compact);
     if (subtitle) {
         p->drawText(QRect(x, mid - tfm.height(), width, tfm.height()), Qt::AlignLeft | Qt::AlignBottom,
                     tfm.elidedText(e.shell->name, Qt::ElideRight, width));
-        QFont small = option.font;
+        QFont small = font;
         small.setPointSizeF(small.pointSizeF() * 0.85);
         const QFontMetrics sfm(small);
         p->setFont(small);
@@ -231,10 +249,9 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         p->drawText(QRect(x, mid + 1, width, sfm.height()), Qt::AlignLeft | Qt::AlignTop,
                     sfm.elidedText(*subtitle, Qt::ElideRight, width));
     } else {
-        p->drawText(QRect(x, r.top(), width, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(x, box.top(), width, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
                     tfm.elidedText(e.shell->name, Qt::ElideRight, width));
     }
-    p->restore();
 }
 
 bool ItemListDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,

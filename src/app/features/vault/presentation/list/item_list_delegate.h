@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/color_scheme.h"
 #include "core/widgets/svg_icon.h"
 
 #include <QPixmap>
@@ -45,6 +46,15 @@ Q_SIGNALS:
 private:
     QPixmap icon(const QString &name, const QColor &color, int size, qreal dpr) const;
     void paintAvatarIcon(QPainter *p, const ListEntry &e, const QRect &box, const QColor &tint, qreal dpr) const;
+    // A folder's header: its glyph, name and a line to the row's end.
+    void paintHeader(QPainter *p, const QFont &font, const ListEntry &e, const QRect &r, const ColorScheme &s,
+                     qreal dpr) const;
+    // The check box of a multiple selection and the avatar; where the texts begin.
+    int paintLeading(QPainter *p, const ListEntry &e, const QRect &r, const ColorScheme &s, qreal dpr) const;
+    // The marks and quick buttons at the row's end; where they begin.
+    int paintTrailing(QPainter *p, const ListEntry &e, const QRect &r, const ColorScheme &s, qreal dpr) const;
+    // The name and, where the row shows one, its second line, within box.
+    void paintTexts(QPainter *p, const QFont &font, const ListEntry &e, const QRect &box, const ColorScheme &s) const;
 
     ItemListModel *m_model;
     mutable SvgIconCache m_icons;

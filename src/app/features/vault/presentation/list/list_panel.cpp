@@ -291,7 +291,7 @@ void ListPanel::buildContent()
     m_empty = new QLabel;
     m_empty->setObjectName(QStringLiteral("emptyText"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(m_empty, ColorRoles::kMuted);
 
     buildList();
     m_blank = new QWidget;
@@ -309,7 +309,7 @@ QWidget *ListPanel::buildErrorView()
     m_errorTitle = new QLabel(error);
     m_errorText = new QLabel(error);
     m_errorText->setObjectName(QStringLiteral("errorText"));
-    m_errorText->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(m_errorText, ColorRoles::kMuted);
     m_retry = new QPushButton(error);
     m_retry->setObjectName(QStringLiteral("retry"));
     m_retry->setProperty(AppTheme::kVariantProperty, QStringLiteral("outlined"));
@@ -438,7 +438,7 @@ void ListPanel::renderTexts()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return;
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     m_search->setPlaceholderText(l->vaultSearchHint());
     m_searchIcon->setIcon(SvgIcon::icon(QStringLiteral("search"), s.onSurfaceVariant, 18));
     m_offlineText->setText(l->vaultOfflineBanner());
@@ -523,7 +523,7 @@ void ListPanel::render(const VaultPageView &view)
         m_compactButton->setToolTip(m_compact ? l->vaultViewExpanded() : l->vaultViewCompact());
         m_compactButton->setAccessibleName(m_compactButton->toolTip());
     }
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     const FormIcon formIcon{m_compact, (m_compact ? s.primary : s.onSurfaceVariant).rgba()};
     if (formIcon != m_shownFormIcon) {
         m_compactButton->setIcon(listFormIcon(formIcon.compact, QColor::fromRgba(formIcon.color)));

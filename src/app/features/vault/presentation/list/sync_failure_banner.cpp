@@ -46,7 +46,7 @@ void SyncFailureBanner::renderTexts()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return;
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     m_icon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), s.onErrorContainer, 16));
     m_text->setText(m_failure ? failureText(*l, m_failure) : QString());
     setAccessibleName(l->vaultSyncError());

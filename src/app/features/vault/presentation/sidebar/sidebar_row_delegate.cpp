@@ -70,7 +70,7 @@ QPixmap SidebarRowDelegate::icon(const QString &name, const QColor &color, int s
 void SidebarRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QWidget *view = option.widget;
-    const ColorScheme s = AppTheme::scheme(view);
+    const ColorScheme s = AppTheme::scheme();
     const qreal dpr = view ? view->devicePixelRatioF() : 1.0;
     const QRect r = option.rect;
     const bool selected = option.state & QStyle::State_Selected;

@@ -39,7 +39,7 @@ QLabel *sectionLabel(const QString &text, QWidget *parent)
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     f.setWeight(QFont::DemiBold);
     label->setFont(f);
-    label->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    ColorRoles::setRole(label, ColorRoles::kMuted);
     label->setContentsMargins(14, 10, 8, 4);
     return label;
 }
@@ -51,7 +51,7 @@ void paintSelection(QWidget *row)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(row->rect()).adjusted(6, 1, -6, -1), 10, 10);
-    p.fillPath(path, AppTheme::selectedRowFill(AppTheme::scheme(row)));
+    p.fillPath(path, AppTheme::selectedRowFill(AppTheme::scheme()));
 }
 
 } // namespace
@@ -62,7 +62,7 @@ SidebarRow::SidebarRow(const QString &icon, const QString &label, std::optional<
                        const QColor &accent, QWidget *parent)
     : PressableRow(parent), m_selected(selected)
 {
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(10);
@@ -83,7 +83,7 @@ SidebarRow::SidebarRow(const QString &icon, const QString &label, std::optional<
     if (count) {
         m_count = new QLabel(QString::number(*count), this);
         m_count->setObjectName(QStringLiteral("count"));
-        m_count->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+        ColorRoles::setRole(m_count, ColorRoles::kMuted);
         QFont f = m_count->font();
         f.setPixelSize(12);
         m_count->setFont(f);
@@ -283,7 +283,7 @@ QWidget *VaultSidebar::buildFoldersHeading()
 
 void VaultSidebar::renderHeader(const AppLocalizations &l)
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     m_lock->setPixmap(SvgIcon::pixmap(QStringLiteral("lock"), s.primary, 20, devicePixelRatioF()));
     if (m_features.title) {
         // A title longer than the product name ("Lokaler Tresor") takes a second line
@@ -320,7 +320,7 @@ SidebarTreeView *VaultSidebar::sectionView(SidebarModel::Section section) const
 
 void VaultSidebar::retranslate(const AppLocalizations &l)
 {
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     m_categoriesLabel->setText(l.vaultCategories().toUpper());
     m_foldersLabel->setText(l.vaultFolders().toUpper());
     m_collectionsLabel->setText(l.vaultCollections().toUpper());
@@ -538,7 +538,7 @@ QMenu *VaultSidebar::showNodeMenu(const QModelIndex &index, const QPoint &global
         rename->setObjectName(QStringLiteral("rename"));
         connect(rename, &QAction::triggered, this, [this, node] { renameFolder(node); });
     }
-    QAction *remove = menu->addAction(SvgIcon::icon(QStringLiteral("trash"), AppTheme::scheme(this).error, 16),
+    QAction *remove = menu->addAction(SvgIcon::icon(QStringLiteral("trash"), AppTheme::scheme().error, 16),
                                       l.folderDelete());
     remove->setObjectName(QStringLiteral("delete"));
     connect(remove, &QAction::triggered, this, [this, node] { deleteNode(node); });
@@ -554,7 +554,7 @@ void VaultSidebar::rebuildTail()
     const AppLocalizations &l = *lp;
     const VaultPageView &v = m_view;
     const bool loaded = v.isLoaded();
-    const ColorScheme s = AppTheme::scheme(this);
+    const ColorScheme s = AppTheme::scheme();
     m_tailKey = tailKey();
 
     // The tail's rows are rebuilt whole: they are few and hold no state worth keeping. The

@@ -620,7 +620,7 @@ private Q_SLOTS:
         const char *expected = colour == QLatin1String("orange")  ? ColorRoles::kWarningText
                                : colour == QLatin1String("error") ? ColorRoles::kErrorText
                                                                   : ColorRoles::kMuted;
-        QCOMPARE(label->property(AppTheme::kRoleProperty).toString(), QLatin1String(expected));
+        QCOMPARE(ColorRoles::role(label), QLatin1String(expected));
     }
 
     void headerActionsByState_data()
@@ -825,8 +825,7 @@ private Q_SLOTS:
         QVERIFY(!rows[0]->findChild<QWidget *>("threatShield"));
         QCOMPARE(rows[1]->findChild<QWidget *>("threatShield")->toolTip(), QStringLiteral("Phishing site"));
         QCOMPARE(rows[1]->findChild<QLabel *>("threatText")->text(), QStringLiteral("Phishing site"));
-        QCOMPARE(rows[1]->findChild<QLabel *>("uriText")->property(AppTheme::kRoleProperty).toString(),
-                 QLatin1String(ColorRoles::kErrorText));
+        QCOMPARE(ColorRoles::role(rows[1]->findChild<QLabel *>("uriText")), QLatin1String(ColorRoles::kErrorText));
         int launches = 0;
         QString launched;
         connect(panel, &VaultDetailPanel::launchRequested, this, [&](const QString &uri) {
