@@ -19,9 +19,9 @@
 
 namespace {
 
-const QString kItem = kServedLogin;
+const QString kHeldItem = kServedLogin;
 
-QString failureCodeOf(QCoro::Task<void> &&task)
+QString heldFailureCodeOf(QCoro::Task<void> &&task)
 {
     try {
         await(std::move(task));
@@ -46,7 +46,7 @@ class TestChangesBehindUnconfirmed : public QObject
 
     QCoro::Task<void> save(const QString &name)
     {
-        std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(kItem));
+        std::optional<VaultItem> item = await(m_vault->decryptor().decryptFull(kHeldItem));
         if (!item)
             qFatal("the item does not decrypt");
         item->name = name;
@@ -64,9 +64,9 @@ class TestChangesBehindUnconfirmed : public QObject
         if (kind == QLatin1String("folder-rename-again"))
             return writer.renameFolder(kServedFolder, QStringLiteral("Renamed again"));
         if (kind == QLatin1String("attachment-delete"))
-            return writer.deleteAttachment(QStringLiteral("attachment-1"), kItem);
+            return writer.deleteAttachment(QStringLiteral("attachment-1"), kHeldItem);
         if (kind == QLatin1String("attachment-upload"))
-            return writer.uploadAttachment(kItem, QByteArray("file contents"), QStringLiteral("note.txt"));
+            return writer.uploadAttachment(kHeldItem, QByteArray("file contents"), QStringLiteral("note.txt"));
         return servedChange(writer, kind);
     }
 
@@ -130,9 +130,9 @@ private Q_SLOTS:
         QTest::qWait(300);
         hold->release();
 
-        QCOMPARE(failureCodeOf(std::move(firstChange)),
+        QCOMPARE(heldFailureCodeOf(std::move(firstChange)),
                  first == QLatin1String("update") ? QStringLiteral("(no failure)") : QStringLiteral("write_unconfirmed"));
-        const QString secondFailure = failureCodeOf(std::move(secondChange));
+        const QString secondFailure = heldFailureCodeOf(std::move(secondChange));
         const bool update = second == QLatin1String("update");
         // An update is kept, in order, behind the one that waits; any other change was not made.
         QCOMPARE(secondFailure, update ? QStringLiteral("(no failure)") : QStringLiteral("write_waits_for_earlier"));
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY2(outbox().isEmpty(), qPrintable(outboxKinds().join(u',')));
         if (update) {
             const std::optional<QString> name = await(
-                m_env.crypto->decryptString(m_served->item(kItem).value("name").toString()));
+                m_env.crypto->decryptString(m_served->item(kHeldItem).value("name").toString()));
             QCOMPARE(name, std::optional<QString>(QStringLiteral("edited behind")));
         }
     }
