@@ -144,6 +144,9 @@ private Q_SLOTS:
         m_vault.reset();
         m_vault = m_env.newServerVault();
         QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
+        // An update kept behind one settled as delivered may go with the sync after.
+        if (!outbox().isEmpty())
+            QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
         const int secondSent = update ? 1 : 0;
         if (first == secondRoute) {
             QCOMPARE(m_served->received.value(first), 1 + secondSent);

@@ -256,7 +256,6 @@ void VaultCacheService::carryToLaterUpdates(sqlite3 *db, const char *schema, con
         CacheStatement rewrite(db, sql.constData());
         rewrite.bind(1, DbCryptoService::encryptWith(key, QString::fromUtf8(record))).bind(2, update).run();
     }
-    markRevisionKnown(db, schema, owner, cipherId);
 }
 
 namespace {

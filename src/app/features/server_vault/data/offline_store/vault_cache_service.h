@@ -146,9 +146,10 @@ public:
     // marked sent, which the next sync settles against the row the answer wrote.
     // What a delivered entry's answer tells the updates of its item queued behind it, written in
     // the transaction that takes the entry out, so that a run ending right after leaves them
-    // right for the next: the revision the answer gave, named in each one not sent yet (the
-    // item's revision is known again), or, where the answer gave none, the items whose next
-    // update asks the server for it.
+    // right for the next: the revision the answer gave, named in each one not sent yet, or,
+    // where the answer gave none, the items whose next update asks the server for it (an update
+    // made later may name a revision from before: the mark stays until an update goes on the
+    // revision the server gave).
     struct LaterUpdates
     {
         std::function<QByteArray(const QByteArray &record)> naming; // none: they stay as they are
