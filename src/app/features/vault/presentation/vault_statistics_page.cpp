@@ -471,8 +471,7 @@ void VaultStatisticsPage::render()
 QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
 {
     const auto l = AppLocalizations::of(this);
-    const BodyContext c{*l, AppTheme::scheme(), this,
-                        m_container.read(vaultStoreProvider).serverActions() != nullptr};
+    const BodyContext c{*l, AppTheme::scheme(), this, m_container.read(vaultStoreProvider).serverActions() != nullptr};
     const bool pending = isDecryptionPending(st);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

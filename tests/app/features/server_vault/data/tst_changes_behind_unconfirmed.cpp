@@ -104,8 +104,8 @@ private Q_SLOTS:
         const auto row = [](const char *first, const char *second) {
             QTest::addRow("%s behind %s", second, first) << QString::fromLatin1(first) << QString::fromLatin1(second);
         };
-        for (const char *second : {"restore", "trash", "remove", "bulk-trash", "attachment-delete", "attachment-upload",
-                                   "update"})
+        for (const char *second :
+             {"restore", "trash", "remove", "bulk-trash", "attachment-delete", "attachment-upload", "update"})
             row("trash", second);
         for (const char *second : {"trash", "remove", "update"})
             row("update", second);
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QFETCH(QString, second);
         QVERIFY(!await(m_vault->serverSync().sync()).isOffline);
         const QString secondRoute = second == QLatin1String("folder-rename-again") ? QStringLiteral("folder-rename")
-                                                                                    : second;
+                                                                                   : second;
         auto hold = std::make_shared<TestHttpHold>();
         m_served->losing.insert(first, true);
         m_served->holds.insert(first, hold);
@@ -130,8 +130,9 @@ private Q_SLOTS:
         QTest::qWait(300);
         hold->release();
 
-        QCOMPARE(heldFailureCodeOf(std::move(firstChange)),
-                 first == QLatin1String("update") ? QStringLiteral("(no failure)") : QStringLiteral("write_unconfirmed"));
+        QCOMPARE(heldFailureCodeOf(std::move(firstChange)), first == QLatin1String("update")
+                                                                ? QStringLiteral("(no failure)")
+                                                                : QStringLiteral("write_unconfirmed"));
         const QString secondFailure = heldFailureCodeOf(std::move(secondChange));
         const bool update = second == QLatin1String("update");
         // An update is kept, in order, behind the one that waits; any other change was not made.

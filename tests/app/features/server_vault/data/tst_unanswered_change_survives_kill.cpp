@@ -70,8 +70,7 @@ void addCreateRoute(FakeVaultServer &server, ServedVault &served)
 }
 
 // An edit of the login's name as its writer builds it, naming the revision it last saw.
-QByteArray editRecord(const ServerVaultEnv &env, const QJsonObject &item, const QString &name,
-                      const QString &revision)
+QByteArray editRecord(const ServerVaultEnv &env, const QJsonObject &item, const QString &name, const QString &revision)
 {
     QJsonObject record = item;
     for (const char *key : {"id", "object", "revisionDate", "deletedDate", "creationDate"})
@@ -121,8 +120,8 @@ int untilKilled(const QString &dataDir, const QString &scenario)
     // The first change is out when the second edit is made: it queues behind it. Its writer has
     // not had its turn yet when the first change's answer has been taken in.
     const QString first = scenario == QLatin1String("edit behind edit") ? QStringLiteral("update")
-                          : restoring                                    ? QStringLiteral("restore")
-                                                                         : QStringLiteral("trash");
+                          : restoring                                   ? QStringLiteral("restore")
+                                                                        : QStringLiteral("trash");
     auto hold = std::make_shared<TestHttpHold>();
     served.holds.insert(first, hold);
     std::optional<VaultItem> item = awaitTask(vault->decryptor().decryptFull(kServedLogin));

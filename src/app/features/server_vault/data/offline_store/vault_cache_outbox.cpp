@@ -539,35 +539,35 @@ QCoro::Task<void> VaultCacheService::flushOutbox()
 QCoro::Task<bool> VaultCacheService::markQueuedWriteSent(CacheOwner owner, qint64 id, quint64 seq, QByteArray sentJson,
                                                          bool revisionLearned)
 {
-    QCoro::Task<bool> marked = m_workers.run([this, key = m_crypto.keyCopy(), owner, id, seq, sentJson,
-                                              revisionLearned] {
-        admit(owner);
-        sqlite3 *handle = openedOutbox();
-        // What goes out is what waits: a revision named anew stays with the change if it comes back.
-        const QString blob = DbCryptoService::encryptWith(key, QString::fromUtf8(sentJson));
-        sqliteExec(handle, "BEGIN IMMEDIATE", kCacheStorageFailure);
-        try {
-            CacheStatement mark(handle,
-                                "UPDATE outbox SET sent_json = ?1, payload_json = ?1 WHERE id = ?2 AND seq = ?3");
-            mark.bind(1, blob).bind(2, id).bind(3, qint64(seq)).run();
-            if (sqlite3_changes(handle) == 0) {
-                sqliteExec(handle, "ROLLBACK", kCacheStorageFailure);
-                return false;
+    QCoro::Task<bool> marked = m_workers.run(
+        [this, key = m_crypto.keyCopy(), owner, id, seq, sentJson, revisionLearned] {
+            admit(owner);
+            sqlite3 *handle = openedOutbox();
+            // What goes out is what waits: a revision named anew stays with the change if it comes back.
+            const QString blob = DbCryptoService::encryptWith(key, QString::fromUtf8(sentJson));
+            sqliteExec(handle, "BEGIN IMMEDIATE", kCacheStorageFailure);
+            try {
+                CacheStatement mark(handle,
+                                    "UPDATE outbox SET sent_json = ?1, payload_json = ?1 WHERE id = ?2 AND seq = ?3");
+                mark.bind(1, blob).bind(2, id).bind(3, qint64(seq)).run();
+                if (sqlite3_changes(handle) == 0) {
+                    sqliteExec(handle, "ROLLBACK", kCacheStorageFailure);
+                    return false;
+                }
+                if (revisionLearned) {
+                    CacheStatement entry(handle, "SELECT cipher_id FROM outbox WHERE id = ?1");
+                    if (entry.bind(1, id).step())
+                        markRevisionKnown(handle, "", owner.tag, entry.text(0));
+                }
+                sqliteExec(handle, "COMMIT", kCacheStorageFailure);
+            } catch (...) {
+                sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
             }
-            if (revisionLearned) {
-                CacheStatement entry(handle, "SELECT cipher_id FROM outbox WHERE id = ?1");
-                if (entry.bind(1, id).step())
-                    markRevisionKnown(handle, "", owner.tag, entry.text(0));
-            }
-            sqliteExec(handle, "COMMIT", kCacheStorageFailure);
-        } catch (...) {
-            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
-        // Its commit flushed the log, with the entries queued unflushed before it.
-        m_outboxUnflushed = false;
-        return true;
-    });
+            // Its commit flushed the log, with the entries queued unflushed before it.
+            m_outboxUnflushed = false;
+            return true;
+        });
     co_return co_await marked;
 }
 
@@ -633,7 +633,7 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue(CacheOwner acc
                                       "FROM outbox WHERE owner = ?1 ORDER BY id ASC");
         select.bind(1, owner);
         while (select.step()) {
-            QueuedWrite write{select.integer(0),         select.text(1), select.text(2), {}, {}, {},
+            QueuedWrite write{select.integer(0),          select.text(1),        select.text(2), {}, {}, {},
                               quint64(select.integer(5)), select.integer(6) != 0};
             try {
                 write.payloadJson = DbCryptoService::decryptWith(key, select.text(3)).toUtf8();

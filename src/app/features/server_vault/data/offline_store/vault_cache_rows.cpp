@@ -723,8 +723,7 @@ QCoro::Task<void> VaultCacheService::removeRows(CacheOwner owner, StoredRowKind 
 }
 
 QCoro::Task<bool> VaultCacheService::settleQueuedWrite(CacheOwner account, qint64 outboxId, quint64 seq,
-                                                       StoredRowKind kind, QString id, RowEdit edit,
-                                                       LaterUpdates later)
+                                                       StoredRowKind kind, QString id, RowEdit edit, LaterUpdates later)
 {
     const quint64 change = nextChange();
     QCoro::Task<bool> settling = m_workers.run(
