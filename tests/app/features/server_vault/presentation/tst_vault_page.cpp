@@ -442,43 +442,6 @@ private Q_SLOTS:
         QVERIFY(!list->currentIndex().isValid());
     }
 
-    // The German banner's two lines broke into three and five lines of a word or two in a narrow
-    // column beside "Erneut versuchen". Beside its texts the retry leaves them a readable column;
-    // where it could not, it goes under them, and a full-width banner keeps it beside.
-    void offlineRetryGoesUnderNarrowTexts_data()
-    {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("under");
-        QTest::newRow("de, list column") << "de" << 1000 << true;
-        QTest::newRow("de, one column") << "de" << 700 << false;
-        QTest::newRow("en, one column") << "en" << 700 << false;
-    }
-    void offlineRetryGoesUnderNarrowTexts()
-    {
-        QFETCH(QString, locale);
-        QFETCH(int, width);
-        QFETCH(bool, under);
-        f->root->findChild<LocalizationScope *>()->setPreferredLocale(locale);
-        makePage(width);
-        f->store->v.isOffline = true;
-        f->store->v.offlineReason = std::make_exception_ptr(
-            DetailedException(QStringLiteral("sync_timed_out"), QStringLiteral("30")));
-        f->store->load({});
-        auto *banner = page->listPanel()->findChild<QWidget *>("offlineBanner");
-        auto *reason = banner->findChild<QLabel *>("offlineReason");
-        auto *retry = banner->findChild<QPushButton *>("offlineRetry");
-        QTRY_VERIFY(retry->isVisible() && reason->isVisible());
-        QTRY_COMPARE(retry->y() > reason->geometry().bottom(), under);
-        const int column = reason->width();
-        const int readable = 28 * reason->fontMetrics().averageCharWidth();
-        if (under)
-            QVERIFY2(retry->x() <= reason->x() + 1, qPrintable(QString::number(retry->x())));
-        else
-            QVERIFY2(retry->x() > reason->geometry().right() && column >= readable,
-                     qPrintable(QStringLiteral("%1 < %2").arg(column).arg(readable)));
-    }
-
     void statesShowBannersAndViews()
     {
         makePage(1000);

@@ -22,7 +22,6 @@
 #include "features/vault/presentation/list/sync_failure_banner.h"
 #include "foundation/worker/worker_runner.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -57,60 +56,6 @@ QWidget *banner(QWidget *parent, QLabel *&icon, QLabel *&text)
     row->addWidget(text, 1);
     return w;
 }
-
-// Beside its texts while they keep a column of at least this many characters; under them in a
-// narrower banner, where a long sentence ("Offline-Modus – die Daten sind möglicherweise nicht
-// aktuell") broke into lines of a word or two beside "Erneut versuchen".
-constexpr int kTextColumnCharacters = 28;
-
-// Moves a banner's button between the end of its row and the foot of its texts as the banner's
-// width, or the button's text, leaves the texts a readable column or not. The choice depends on
-// the banner's width only, never on where the button is, so it settles at once.
-class ButtonUnderNarrowTexts : public QObject
-{
-public:
-    ButtonUnderNarrowTexts(QWidget *banner, QBoxLayout *row, QBoxLayout *texts, QLabel *text, QWidget *button)
-        : QObject(banner), m_banner(banner), m_row(row), m_texts(texts), m_text(text), m_button(button)
-    {
-        banner->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_banner && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-            place();
-        return false;
-    }
-
-private:
-    void place()
-    {
-        int beside = m_banner->contentsRect().width() - m_row->contentsMargins().left()
-                     - m_row->contentsMargins().right() - m_button->sizeHint().width();
-        for (int i = 0; i < m_row->count(); ++i) {
-            if (QWidget *w = m_row->itemAt(i)->widget(); w && w != m_button && !w->isHidden())
-                beside -= w->sizeHint().width() + m_row->spacing();
-        }
-        beside -= m_row->spacing();
-        const bool under = beside < kTextColumnCharacters * m_text->fontMetrics().averageCharWidth();
-        if (under == m_under)
-            return;
-        m_under = under;
-        m_row->removeWidget(m_button);
-        m_texts->removeWidget(m_button);
-        if (under)
-            m_texts->addWidget(m_button, 0, Qt::AlignLeft);
-        else
-            m_row->addWidget(m_button);
-    }
-
-    QWidget *m_banner;
-    QBoxLayout *m_row;
-    QBoxLayout *m_texts;
-    QLabel *m_text;
-    QWidget *m_button;
-    bool m_under = false;
-};
 
 QToolButton *iconButton(QWidget *parent, const char *name)
 {
@@ -201,7 +146,6 @@ void ListPanel::buildBanners()
     m_offlineRetry->setObjectName(QStringLiteral("offlineRetry"));
     m_offlineRetry->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
     offlineRow->addWidget(m_offlineRetry);
-    new ButtonUnderNarrowTexts(m_offline, offlineRow, offlineTexts, m_offlineText, m_offlineRetry);
     QLabel *noticeIcon = nullptr;
     m_notice = banner(this, noticeIcon, m_noticeText);
     m_notice->setObjectName(QStringLiteral("syncNoticeBanner"));
