@@ -166,8 +166,8 @@ private Q_SLOTS:
         QMainWindow window;
         OlvarinStartup startup;
         startup.keychain = [left] { return std::make_shared<DismissedPromptKeychain>(KeychainWait(left)); };
-        runOlvarinAppWith(&window, startup);
         window.show();
+        runOlvarinAppWith(&window, startup);
         QMessageBox *box = nullptr;
         QTRY_VERIFY((box = window.findChild<QMessageBox *>()) && box->isVisible());
         QTEST(box->informativeText(), "explanation");

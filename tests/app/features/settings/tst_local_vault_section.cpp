@@ -116,7 +116,7 @@ private Q_SLOTS:
     void migrationAsksForTheSecondFactor();
     void migrationFormLabelsAboveFieldsAndErrorsInTheErrorColour_data();
     void migrationFormLabelsAboveFieldsAndErrorsInTheErrorColour();
-    void switchToServerModeClosesThePageAndKeepsTheVault();
+    void switchToServerModeClosesThePageLocksTheVaultAndKeepsItsFile();
 };
 
 void TestLocalVaultSection::backupThenRestoreLocksTheVault()
@@ -448,7 +448,7 @@ void TestLocalVaultSection::migrationFormLabelsAboveFieldsAndErrorsInTheErrorCol
     dialog->reject();
 }
 
-void TestLocalVaultSection::switchToServerModeClosesThePageAndKeepsTheVault()
+void TestLocalVaultSection::switchToServerModeClosesThePageLocksTheVaultAndKeepsItsFile()
 {
     SectionFixture f;
     QCOMPARE(f.section->switchRow()->title(), QStringLiteral("Switch to server mode"));
@@ -457,7 +457,8 @@ void TestLocalVaultSection::switchToServerModeClosesThePageAndKeepsTheVault()
     QTRY_VERIFY(!f.settings);
     QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("server")));
     QCOMPARE(awaitTask(f.env.container->future(vaultModeProvider)), std::optional<VaultMode>(VaultMode::Server));
-    QVERIFY(std::holds_alternative<LocalVaultLoaded>(f.env.vaultState()));
+    // The vault left behind holds no key in memory; its file stays for a switch back.
+    QTRY_VERIFY(!std::holds_alternative<LocalVaultLoaded>(f.env.vaultState()));
     QVERIFY(QFile::exists(f.env.dbPath()));
 }
 

@@ -8,6 +8,7 @@
 #include "features/local_vault/data/local_vault_db.h"
 #include "features/local_vault/data/local_vault_files.h"
 #include "features/local_vault/domain/local_vault_logging.h"
+#include "features/local_vault/domain/local_vault_notifier.h"
 #include "features/vault/domain/vault_store.h"
 #include "foundation/state/provider_container.h"
 #include "platform/preferences/preferences_store_provider.h"
@@ -47,6 +48,9 @@ void lockVaultForErasure(ProviderContainer &container, const std::function<void(
 {
     try {
         container.read(vaultStoreProvider).lock();
+        // An erasure drops every key this process holds, whichever vault is in use: a local vault
+        // opened before a mode switch locked the outgoing one may still be open behind it.
+        container.read(localVaultNotifierProvider.notifier).lock();
     } catch (...) {
         failed("clearKeys");
     }
