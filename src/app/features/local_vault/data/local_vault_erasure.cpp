@@ -48,8 +48,13 @@ void lockVaultForErasure(ProviderContainer &container, const std::function<void(
 {
     try {
         container.read(vaultStoreProvider).lock();
-        // An erasure drops every key this process holds, whichever vault is in use: a local vault
-        // opened before a mode switch locked the outgoing one may still be open behind it.
+    } catch (...) {
+        failed("clearKeys");
+    }
+    // An erasure drops every key this process holds, whichever vault is in use: a local vault
+    // opened before a mode switch locked the outgoing one may still be open behind it. Tried
+    // apart, so that one failing lock leaves the other vault's keys to go.
+    try {
         container.read(localVaultNotifierProvider.notifier).lock();
     } catch (...) {
         failed("clearKeys");
